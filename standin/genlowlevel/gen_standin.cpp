@@ -1,0 +1,77 @@
+/*
+** gen_standin.cpp: a small working stand-in for the framework's low-level services
+** (GenLowLevel), enough for an application to run the SQL module without the
+** framework. Memory is the C allocator's; the log is one line per call, "KIND: text",
+** on standard error, or appended to the file that GEN_LOG_FILE names; the trace gate
+** always answers true; the error signal and the status check are silent; the
+** message catalogue answers each key's own text. The string operations are in
+** gen_strings.cpp, which the tests' recording double shares.
+*/
+#define GEN_LOWLEVEL_BUILD
+#include "../../code/gen/gen_lowlevel.h"
+#include "gen_strings.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+
+/* ---- Memory ------------------------------------------------------------------------ */
+
+void *gen__mem_malloc(ullong size, int, const char *, int) {
+  return std::malloc(size ? (size_t)size : 1);
+}
+
+void *gen__mem_realloc(void *block, ullong size, int, const char *, int) {
+  return std::realloc(block, size ? (size_t)size : 1);
+}
+
+void gen__mem_free(void *block, int, const char *, int) { std::free(block); }
+
+void *gen__mem_memcpy(void *dest, const void *src, ullong count) {
+  return std::memcpy(dest, src, (size_t)count);
+}
+
+/* A null text has no copy: the caller reports the failed duplicate. */
+char *gen__str_dup_fn(const char *text, const char *, int) {
+  if (!text) return nullptr;
+  size_t n = std::strlen(text) + 1;
+  char *copy = (char *)std::malloc(n);
+  return copy ? (char *)std::memcpy(copy, text, n) : nullptr;
+}
+
+/* ---- Log, trace gate, status check, error signal, catalogue ------------------------ */
+
+/* One line per call: the kind, then the formatted text without its own line end. */
+void gen__log_write(const char *kind, const char *format, ...) {
+  char small[1024];
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  char *line = small;
+  if (n >= (int)sizeof small && (line = (char *)std::malloc((size_t)n + 1)) != nullptr)
+    std::vsnprintf(line, (size_t)n + 1, format, again);
+  va_end(again);
+  if (n < 0 || !line) return;
+  if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+
+  const char *path = std::getenv("GEN_LOG_FILE");
+  FILE *out = (path && *path) ? std::fopen(path, "a") : nullptr;
+  std::fprintf(out ? out : stderr, "%s: %s\n", kind, line);
+  if (out) std::fclose(out);
+  if (line != small) std::free(line);
+}
+
+bool gen__log_print_debug(const char *) { return true; }
+
+void gen__log_status_check(const char *, int) {}
+
+void gen__err_sound(void) {}
+
+const char *gen__nls_nlst(const char *key) { return gen_key_text(key); }
+
+} /* extern "C" */

@@ -1,0 +1,85 @@
+/*
+** gen_strings.cpp: the string operations of the low-level services stand-in, shared
+** by the stand-in module and the tests' recording double, so that both behave alike.
+*/
+#define GEN_LOWLEVEL_BUILD
+#include "../../code/gen/gen_lowlevel.h"
+#include "gen_strings.h"
+
+#include <cstring>
+
+extern "C" {
+
+/* ---- Strings ----------------------------------------------------------------------- */
+
+char *gen__str_ncpy(char *dest, const char *src, int n) {
+  GEN_ON_CALL();
+  size_t len = 0;
+  if (src && n > 0) len = strnlen(src, (size_t)n);
+  std::memcpy(dest, src ? src : "", len);
+  dest[len] = '\0';
+  return dest;
+}
+
+char *gen__str_strncpy(char *dest, const char *src, int n) {
+  GEN_ON_CALL();
+  if (n <= 0) return dest;
+  size_t len = strnlen(src, (size_t)n);
+  std::memcpy(dest, src, len);
+  return dest;
+}
+
+static int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+int gen__str_ncmp_nc(const char *text, const char *keyword, int len) {
+  GEN_ON_CALL();
+  for (int i = 0; i < len; i++) {
+    int a = ascii_lower((unsigned char)text[i]), b = ascii_lower((unsigned char)keyword[i]);
+    if (a != b) return a - b;
+    if (a == 0) return 0;
+  }
+  return 0;
+}
+
+const char *gen__str_strchr(const char *text, const char *ch) {
+  GEN_ON_CALL();
+  return std::strchr(text, ch[0]);
+}
+
+char *gen__str_lwr(char *text) {
+  GEN_ON_CALL();
+  for (char *p = text; *p; p++) *p = (char)ascii_lower((unsigned char)*p);
+  return text;
+}
+
+int gen__str_tolower2(int c) {
+  GEN_ON_CALL();
+  return ascii_lower(c);
+}
+
+static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+int gen__str_trim(char *text) {
+  GEN_ON_CALL();
+  size_t start = 0, end = std::strlen(text);
+  while (start < end && is_blank(text[start])) start++;
+  while (end > start && is_blank(text[end - 1])) end--;
+  std::memmove(text, text + start, end - start);
+  text[end - start] = '\0';
+  return (int)(end - start);
+}
+
+} /* extern "C" */
+
+/* A key reads "@$@#module@$@#category@$@#number@$@#text": without a catalogue the
+** answer is its text field; a key of another form is its own answer. */
+const char *gen_key_text(const char *key) {
+  static const char mark[] = "@$@#";
+  const char *text = key;
+  for (int field = 0; field < 4; field++) {
+    const char *next = std::strstr(text, mark);
+    if (!next) return key;
+    text = next + sizeof mark - 1;
+  }
+  return text;
+}

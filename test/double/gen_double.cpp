@@ -1,0 +1,291 @@
+/*
+** gen_double.cpp: the recording double of the low-level services (see gen_double.h).
+** String operations are the stand-in's own (gen_strings.cpp); everything that a
+** test must see is recorded here under one lock.
+*/
+#define GEN_LOWLEVEL_BUILD
+#include "gen_double.h"
+
+#include "../../standin/genlowlevel/gen_strings.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+struct Event {
+  gdbl_event pub{};
+  std::string kind, text, file;
+  bool has_kind = false, has_text = false, has_file = false;
+};
+
+struct State {
+  std::mutex lock;
+  std::deque<Event> events; /* a deque keeps the published pointers stable */
+  std::unordered_map<const void *, ullong> live;
+  bool gate = true;
+  unsigned fail_kinds = 0;
+  int fail_nth = 0, fail_seen = 0;
+  ullong fail_value = 0;
+  int memory_calls[GDBL_NUM_WHAT] = {};
+  int misuses = 0;
+};
+
+State &state() {
+  static State s; /* built on first use: no global constructor */
+  return s;
+}
+
+std::atomic<long> calls{0}, gate_calls{0};
+
+Event &record(State &s, int what, const char *file, int line) {
+  s.events.emplace_back();
+  Event &e = s.events.back();
+  e.pub.what = what;
+  e.pub.line = line;
+  if (file) e.file = file, e.has_file = true;
+  return e;
+}
+
+/* Publishes the strings' addresses once the event's strings are final. */
+void publish(Event &e) {
+  e.pub.kind = e.has_kind ? e.kind.c_str() : nullptr;
+  e.pub.text = e.has_text ? e.text.c_str() : nullptr;
+  e.pub.file = e.has_file ? e.file.c_str() : nullptr;
+}
+
+/* Counts a memory call; true when this one is to fail. */
+bool should_fail(State &s, int what) {
+  s.memory_calls[what]++;
+  if (!s.fail_nth || !(s.fail_kinds & (1u << what))) return false;
+  return ++s.fail_seen == s.fail_nth;
+}
+
+void misuse(State &s, const char *what, const char *file, int line) {
+  s.misuses++;
+  std::fprintf(stderr, "gen double: %s at %s %d\n", what, file ? file : "?", line);
+}
+
+}  // namespace
+
+/* Counts every gen__ call, the shared string operations' included. */
+void gen_count_call(void) { calls.fetch_add(1, std::memory_order_relaxed); }
+
+extern "C" {
+
+/* ---- Control ------------------------------------------------------------------------ */
+
+void gdbl_reset(void) {
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  for (auto &block : s.live) std::free(const_cast<void *>(block.first));
+  s.live.clear();
+  s.events.clear();
+  s.gate = true;
+  s.fail_kinds = 0, s.fail_nth = 0, s.fail_seen = 0, s.fail_value = 0;
+  std::memset(s.memory_calls, 0, sizeof s.memory_calls);
+  s.misuses = 0;
+  calls = 0, gate_calls = 0;
+}
+
+int gdbl_event_count(void) {
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return (int)s.events.size();
+}
+
+const gdbl_event *gdbl_event_at(int index) {
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (index < 0 || (size_t)index >= s.events.size()) return nullptr;
+  return &s.events[(size_t)index].pub;
+}
+
+long gdbl_calls(void) { return calls.load(); }
+long gdbl_gate_calls(void) { return gate_calls.load(); }
+
+void gdbl_set_gate(bool answer) {
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.gate = answer;
+}
+
+void gdbl_fail_nth(unsigned kinds, int nth, ullong value) {
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.fail_kinds = kinds, s.fail_nth = nth, s.fail_seen = 0, s.fail_value = value;
+}
+
+int gdbl_memory_calls(unsigned kinds) {
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  int n = 0;
+  for (int w = 0; w < GDBL_NUM_WHAT; w++)
+    if (kinds & (1u << w)) n += s.memory_calls[w];
+  return n;
+}
+
+int gdbl_live_blocks(void) {
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return (int)s.live.size();
+}
+
+ullong gdbl_block_size(const void *block) {
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.live.find(block);
+  return it == s.live.end() ? 0 : it->second;
+}
+
+int gdbl_misuses(void) {
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.misuses;
+}
+
+/* ---- Memory ------------------------------------------------------------------------ */
+
+void *gen__mem_malloc(ullong size, int, const char *file, int line) {
+  gen_count_call();
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  Event &e = record(s, GDBL_MALLOC, file, line);
+  e.pub.size = size;
+  void *block = should_fail(s, GDBL_MALLOC) ? (void *)(uintptr_t)s.fail_value
+                                            : std::malloc(size ? (size_t)size : 1);
+  if ((ullong)(uintptr_t)block > 1000) s.live[block] = size;
+  e.pub.block = block;
+  publish(e);
+  return block;
+}
+
+void *gen__mem_realloc(void *old, ullong size, int, const char *file, int line) {
+  gen_count_call();
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  Event &e = record(s, GDBL_REALLOC, file, line);
+  e.pub.size = size, e.pub.old_block = old;
+  publish(e);
+  if (old && !s.live.count(old)) {
+    misuse(s, "reallocation of a block that is not live", file, line);
+    return nullptr;
+  }
+  void *block = should_fail(s, GDBL_REALLOC) ? (void *)(uintptr_t)s.fail_value
+                                             : std::realloc(old, size ? (size_t)size : 1);
+  if ((ullong)(uintptr_t)block > 1000) {
+    if (old) s.live.erase(old);
+    s.live[block] = size;
+  }
+  e.pub.block = block;
+  return block;
+}
+
+void gen__mem_free(void *block, int, const char *file, int line) {
+  gen_count_call();
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  Event &e = record(s, GDBL_FREE, file, line);
+  e.pub.block = block;
+  publish(e);
+  if (!block || !s.live.erase(block)) {
+    misuse(s, block ? "release of a block that is not live" : "release of null", file, line);
+    return;
+  }
+  std::free(block);
+}
+
+void *gen__mem_memcpy(void *dest, const void *src, ullong count) {
+  gen_count_call();
+  const char *d = (const char *)dest, *c = (const char *)src;
+  if (count && d < c + count && c < d + count) {
+    State &s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    misuse(s, "copy between overlapping ranges", nullptr, 0);
+    return std::memmove(dest, src, (size_t)count);
+  }
+  return std::memcpy(dest, src, (size_t)count);
+}
+
+char *gen__str_dup_fn(const char *text, const char *file, int line) {
+  gen_count_call();
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  Event &e = record(s, GDBL_DUP, file, line);
+  if (text) e.text = text, e.has_text = true;
+  publish(e);
+  char *copy = nullptr;
+  if (should_fail(s, GDBL_DUP)) {
+    copy = (char *)(uintptr_t)s.fail_value;
+  } else if (text) {
+    size_t n = std::strlen(text) + 1;
+    copy = (char *)std::malloc(n);
+    if (copy) std::memcpy(copy, text, n), s.live[copy] = n;
+    e.pub.size = n;
+  }
+  e.pub.block = copy;
+  return copy;
+}
+
+/* ---- Log, trace gate, status check, error signal, catalogue ------------------------ */
+
+void gen__log_write(const char *kind, const char *format, ...) {
+  gen_count_call();
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(n > 0 ? (size_t)n : 0, '\0');
+  if (n > 0) std::vsnprintf(&text[0], (size_t)n + 1, format, again);
+  va_end(again);
+
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  Event &e = record(s, GDBL_LOG, nullptr, 0);
+  e.kind = kind ? kind : "(null)", e.has_kind = true;
+  e.text = text, e.has_text = true;
+  publish(e);
+}
+
+bool gen__log_print_debug(const char *) {
+  gen_count_call();
+  gate_calls.fetch_add(1, std::memory_order_relaxed);
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.gate;
+}
+
+void gen__log_status_check(const char *file, int line) {
+  gen_count_call();
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  publish(record(s, GDBL_STATUS_CHECK, file, line));
+}
+
+void gen__err_sound(void) {
+  gen_count_call();
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  publish(record(s, GDBL_SIGNAL, nullptr, 0));
+}
+
+const char *gen__nls_nlst(const char *key) {
+  gen_count_call();
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  Event &e = record(s, GDBL_NLS, nullptr, 0);
+  e.text = key ? key : "(null)", e.has_text = true;
+  publish(e);
+  return key ? gen_key_text(key) : "";
+}
+
+} /* extern "C" */

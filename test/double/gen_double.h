@@ -1,0 +1,87 @@
+/*
+** gen_double.h: control of the recording double of the low-level services.
+**
+** The double is a module of the same name as the stand-in, so that the SQL module
+** binds it in the stand-in's place. It records every log line, error signal,
+** status check, catalogue key, allocation, reallocation, duplicate and release,
+** keeps the live blocks, answers the trace gate as told, and can fail the Nth
+** memory call of chosen kinds by returning a chosen value of 1000 or less.
+*/
+#ifndef GEN_DOUBLE_H
+#define GEN_DOUBLE_H
+
+#include "../../code/gen/gen_lowlevel.h"
+
+#ifdef _WIN32
+#define GDBL_API __declspec(dllexport)
+#else
+#define GDBL_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What an event records. */
+enum gdbl_what {
+  GDBL_LOG,          /* kind, text (formatted) */
+  GDBL_SIGNAL,       /* gen__err_sound */
+  GDBL_STATUS_CHECK, /* file, line */
+  GDBL_NLS,          /* text: the key */
+  GDBL_MALLOC,       /* size, block (result), file, line */
+  GDBL_REALLOC,      /* old_block, size, block (result), file, line */
+  GDBL_DUP,          /* text (the source, or null), block (result), file, line */
+  GDBL_FREE,         /* block, file, line */
+  GDBL_NUM_WHAT
+};
+
+/* Masks of memory kinds, for gdbl_fail_nth. */
+#define GDBL_FAIL_MALLOC (1u << GDBL_MALLOC)
+#define GDBL_FAIL_REALLOC (1u << GDBL_REALLOC)
+#define GDBL_FAIL_DUP (1u << GDBL_DUP)
+#define GDBL_FAIL_ANY (GDBL_FAIL_MALLOC | GDBL_FAIL_REALLOC | GDBL_FAIL_DUP)
+
+typedef struct gdbl_event {
+  int what;         /* enum gdbl_what */
+  const char *kind; /* log kind, else null */
+  const char *text; /* log text, catalogue key, duplicated text; else null */
+  const char *file; /* source position of memory calls and status checks */
+  int line;
+  ullong size;           /* bytes asked for */
+  const void *block;     /* block returned, or released */
+  const void *old_block; /* block passed to a reallocation */
+} gdbl_event;
+
+/* Forgets all events and counters, frees the live blocks left by a previous test,
+** sets the gate to true and cancels any failure. */
+GDBL_API void gdbl_reset(void);
+
+GDBL_API int gdbl_event_count(void);
+GDBL_API const gdbl_event *gdbl_event_at(int index);
+
+/* Calls of any gen__ function since the reset, the trace gate included. */
+GDBL_API long gdbl_calls(void);
+/* Questions asked of the trace gate since the reset. */
+GDBL_API long gdbl_gate_calls(void);
+
+/* The trace gate's answer from now on. */
+GDBL_API void gdbl_set_gate(bool answer);
+
+/* Fail the nth (1-based) memory call, from now on, among the kinds of the mask by
+** returning value (null, 1, ..., 1000). The count runs across all those kinds.
+** nth 0 cancels. A failed reallocation leaves its block as it was. */
+GDBL_API void gdbl_fail_nth(unsigned kinds, int nth, ullong value);
+/* Memory calls of the kinds of the mask since the reset, failed ones included. */
+GDBL_API int gdbl_memory_calls(unsigned kinds);
+
+GDBL_API int gdbl_live_blocks(void);
+GDBL_API ullong gdbl_block_size(const void *block); /* 0 when not live */
+/* Misuses seen: a release of a block that is not live (or null), a copy between
+** overlapping ranges. Each also writes a line to standard error. */
+GDBL_API int gdbl_misuses(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* GEN_DOUBLE_H */

@@ -1,0 +1,223 @@
+/*
+** The frame: trace gate, pointer guard, internal-check report, the entry points
+** that do nothing, initialisation.
+*/
+#include "sql_test.h"
+
+#include <fstream>
+#include <functional>
+#include <regex>
+
+namespace {
+
+/* Line n of the module's source, to show that a report names its own check. */
+std::string source_line(int n) {
+  std::ifstream in(std::string(SQL_SOURCE_DIR) + "/code/sql/sql_utils.cpp");
+  std::string line;
+  for (int i = 0; i < n && std::getline(in, line); i++) {
+  }
+  return line;
+}
+
+using FrameTest = SqlTest;
+
+TEST_F(FrameTest, GuardBoundaryAndReportFormat) {
+  char buf[SQL_ASC_OP_SIZE] = "keep";
+  struct Case {
+    uintptr_t value;
+    int status;
+  } cases[] = {{0, SQL_ERR_INTERNAL},
+               {1, SQL_ERR_INTERNAL},
+               {1000, SQL_ERR_INTERNAL},
+               {1001, SQL_ERR_NO_OP}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.value);
+    gdbl_reset();
+    /* Code 8 has no row, so a pointer that passes is never written through. */
+    EXPECT_EQ(sql__utils_get_asc_op(8, bad_ptr<char>(c.value)), c.status);
+    if (c.status == SQL_ERR_INTERNAL) {
+      EXPECT_ONE_REPORT("((ullong)(asc_op_p) > 1000)");
+      EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 0);
+    } else {
+      EXPECT_TRUE(log_lines().empty());
+      EXPECT_EQ(count_of(GDBL_SIGNAL), 0);
+      EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 1);
+    }
+  }
+  EXPECT_STREQ(buf, "keep");
+
+  /* "(%s) at %s %d\n": the check as written, the module's path, the check's line. */
+  gdbl_reset();
+  sql__utils_get_asc_op(0, nullptr);
+  std::smatch m;
+  std::string text = log_lines().at(0).text;
+  ASSERT_TRUE(std::regex_match(
+      text, m,
+      std::regex(
+          R"(\(\(\(ullong\)\(asc_op_p\) > 1000\)\) at code/sql/sql_utils\.cpp (\d+)\n)")))
+      << text;
+  EXPECT_NE(source_line(std::stoi(m[1])).find("SQL_PTR_OK(asc_op_p)"), std::string::npos);
+}
+
+/* Every guard of the module: the first bad pointer of each check is reported with
+** the check's text, once, with one error signal, and nothing else happens. */
+TEST_F(FrameTest, EveryGuardReportsItsOwnText) {
+  sql_str str{};
+  sql_search search{};
+  sql_results results{};
+  sql_fetch fetch{};
+  int op = 0;
+  char *bad = bad_ptr<char>(1000);
+  struct Case {
+    const char *check;
+    std::function<int()> call;
+  } cases[] = {
+      {"((ullong)(asc_type_p) > 1000)", [&] { return sql__utils_get_asc_type(0, 0, bad); }},
+      {"((ullong)(asc_op) > 1000)", [&] { return sql__utils_get_op(bad, &op, nullptr); }},
+      {"((ullong)(op_p) > 1000)",
+       [&] { return sql__utils_get_op("=", bad_ptr<int>(7), nullptr); }},
+      {"((ullong)(asc_op_p) > 1000)", [&] { return sql__utils_get_asc_op(0, bad); }},
+      {"((ullong)(str) > 1000)", [&] { return sql__utils_free_str(nullptr); }},
+      {"((ullong)(str) > 1000)", [&] { return sql__utils_clear_str(bad_ptr<sql_str>(1)); }},
+      {"((ullong)(from_str) > 1000) && ((ullong)(to_str) > 1000)",
+       [&] { return sql__utils_copy_str(&str, nullptr); }},
+      {"((ullong)(table) > 1000) && ((ullong)(field) > 1000) && ((ullong)(val) > 1000)",
+       [&] { return sql__utils_build_ascii_cond("t", "f", nullptr, 0, &search); }},
+      {"((ullong)(search) > 1000)",
+       [&] { return sql__utils_build_ascii_cond("t", "f", "v", 0, nullptr); }},
+      {"((ullong)(search) > 1000)",
+       [&] { return sql__utils_set_ascii_cond_not_sensitive(nullptr); }},
+      {"((ullong)(table) > 1000) && ((ullong)(name) > 1000)",
+       [&] { return sql__utils_build_field_cond(nullptr, "n", 0, "t2", "n2", &search); }},
+      {"((ullong)(table2) > 1000) && ((ullong)(name2) > 1000)",
+       [&] { return sql__utils_build_field_cond("t", "n", 0, "t2", bad, &search); }},
+      {"((ullong)(search) > 1000)",
+       [&] { return sql__utils_build_field_cond("t", "n", 0, "t2", "n2", nullptr); }},
+      {"((ullong)(search_from) > 1000)",
+       [&] { return sql__utils_copy_search(nullptr, &search); }},
+      {"((ullong)(search_to) > 1000)",
+       [&] { return sql__utils_copy_search(&search, nullptr); }},
+      {"((ullong)(search_rec) > 1000)", [&] { return sql__utils_free_search(nullptr); }},
+      {"((ullong)(results_rec) > 1000)", [&] { return sql__utils_free_results(nullptr); }},
+      {"((ullong)(results1) > 1000) && ((ullong)(results2) > 1000)",
+       [&] { return sql__utils_merge_results(&results, nullptr); }},
+      {"((ullong)(fetch_from) > 1000)", [&] { return sql__utils_copy_fetch(nullptr, &fetch); }},
+      {"((ullong)(fetch_to) > 1000)", [&] { return sql__utils_copy_fetch(&fetch, nullptr); }},
+      {"((ullong)(rec) > 1000)", [&] { return sql__utils_free_rec(nullptr); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.check);
+    gdbl_reset();
+    EXPECT_EQ(c.call(), SQL_ERR_INTERNAL);
+    EXPECT_ONE_REPORT(c.check);
+    EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 0);
+    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+  }
+  EXPECT_EQ(op, 0);
+}
+
+TEST_F(FrameTest, OnlyTheFirstOfTwoFailingGuardsIsReported) {
+  EXPECT_EQ(sql__utils_get_op(nullptr, nullptr, nullptr), SQL_ERR_INTERNAL);
+  EXPECT_ONE_REPORT("((ullong)(asc_op) > 1000)");
+
+  gdbl_reset();
+  EXPECT_EQ(sql__utils_copy_fetch(nullptr, bad_ptr<sql_fetch>(5)), SQL_ERR_INTERNAL);
+  EXPECT_ONE_REPORT("((ullong)(fetch_from) > 1000)");
+
+  gdbl_reset();
+  EXPECT_EQ(sql__utils_build_field_cond(nullptr, nullptr, 0, nullptr, nullptr, nullptr),
+            SQL_ERR_INTERNAL);
+  EXPECT_ONE_REPORT("((ullong)(table) > 1000) && ((ullong)(name) > 1000)");
+}
+
+/* A refusing gate comes before everything: even bad pointers go unreported, no
+** out-value is written, and the gate is the only low-level call made. */
+TEST_F(FrameTest, RefusingGateIsSilentAndTouchesNothing) {
+  int command = 11, len = 12, op = 13;
+  unsigned char flag = 14;
+  const char *next = "next";
+  char buf[32] = "untouched";
+  sql_search search{};
+  sql_fetch from{}, to{};
+  std::function<int()> gated[] = {
+      [&] { return sql__utils_get_command("SELECT x", &command, &len, &flag); },
+      [&] { return sql__utils_get_asc_command(0, buf); },
+      [&] { return sql__utils_get_asc_type(0, 0, buf); },
+      [&] { return sql__utils_get_op("=", &op, &next); },
+      [&] { return sql__utils_get_op(nullptr, nullptr, nullptr); },
+      [&] { return sql__utils_get_asc_op(0, buf); },
+      [&] { return sql__utils_build_ascii_cond("t", "f", "v", 0, &search); },
+      [&] { return sql__utils_build_ascii_cond(nullptr, nullptr, nullptr, 0, nullptr); },
+      [&] { return sql__utils_set_ascii_cond_not_sensitive(&search); },
+      [&] { return sql__utils_build_field_cond("t", "n", 0, "t2", "n2", &search); },
+      [&] { return sql__utils_copy_fetch(&from, &to); },
+      [&] { return sql__utils_copy_fetch(nullptr, nullptr); },
+  };
+  for (size_t i = 0; i < std::size(gated); i++) {
+    SCOPED_TRACE(i);
+    gdbl_reset();
+    gdbl_set_gate(false);
+    EXPECT_EQ(gated[i](), SQL_ERR_INTERNAL);
+    EXPECT_SILENT();
+    EXPECT_EQ(gdbl_calls(), 1);
+    EXPECT_EQ(gdbl_gate_calls(), 1);
+  }
+  EXPECT_EQ(command, 11);
+  EXPECT_EQ(len, 12);
+  EXPECT_EQ(flag, 14);
+  EXPECT_EQ(op, 13);
+  EXPECT_STREQ(next, "next");
+  EXPECT_STREQ(buf, "untouched");
+  EXPECT_EQ(search.num_conds, 0);
+  EXPECT_EQ(count_of(GDBL_NLS), 0);
+}
+
+TEST_F(FrameTest, DatabaseInterfaceIsNotAvailableAndCallsNothing) {
+  int (*const hli[])(void) = {
+      sql__hli_alter_table_add,
+      sql__hli_alter_table_drop,
+      sql__hli_alter_table_modify,
+      sql__hli_column_exists,
+      sql__hli_count,
+      sql__hli_delete,
+      sql__hli_describe,
+      sql__hli_get_next_rows,
+      sql__hli_get_next_rows_by_count,
+      sql__hli_get_old_data_results,
+      sql__hli_get_results_value,
+      sql__hli_insert_or_update,
+      sql__hli_select,
+      sql__hli_select_by_count,
+      sql__hli_set_old_data_fetch,
+      sql__hli_transaction,
+      sql__hli_write,
+      sql__hli_write_by_id,
+  };
+  static_assert(std::size(hli) == 18, "every database entry point");
+  for (auto f : hli) EXPECT_EQ(f(), SQL_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(sql__gen_set_print(), SQL_OK);
+  EXPECT_FALSE(sql__gen_get_print());
+  EXPECT_EQ(sql__gen_cleanup(), SQL_OK);
+  EXPECT_EQ(gdbl_calls(), 0);
+}
+
+TEST_F(FrameTest, InitTwiceGivesTheSameLengths) {
+  int command = -2, len = -2;
+  unsigned char flag = 9;
+  const char *next = nullptr;
+  int op = -2;
+  for (int round = 0; round < 2; round++) {
+    EXPECT_EQ(sql__utils_init(), SQL_OK);
+    EXPECT_EQ(sql__utils_get_command("create database x", &command, &len, &flag), SQL_OK);
+    EXPECT_EQ(command, SQL_CMD_CREATE_DATABASE);
+    EXPECT_EQ(len, 16);
+    EXPECT_EQ(flag, 0);
+    const char *text = "IS NULL";
+    EXPECT_EQ(sql__utils_get_op(text, &op, &next), SQL_OK);
+    EXPECT_EQ(op, SQL_OP_IS_NULL);
+    EXPECT_EQ(next, text + 7);
+  }
+  EXPECT_SILENT();
+}
+
+}  // namespace
