@@ -12,6 +12,7 @@
 #include "../gen/gen_lowlevel.h"
 
 #include <cstddef>
+#include <cstring>
 
 /* ====================================================================================
 ** The frame: source position, trace gate, pointer guard, reports.
@@ -51,16 +52,49 @@ static int sql_report(const char *check, int line, int status) {
 /* Pointer guard: a hard check that returns SQL_ERR_INTERNAL. */
 #define SQL_GUARD(cond) SQL_REQUIRE(cond, SQL_ERR_INTERNAL)
 
-/* Soft check: report when cond does not hold, then go on. */
+/* Soft check: report when cond does not hold, then go on. Its conditions are the
+** length tests of SQL_FITS, which compare a length with a size as their reports
+** show; a length is never negative, so the mixed signs are harmless there. */
 #define SQL_SOFT(cond)                                                     \
   do {                                                                     \
+    SQL_MIXED_SIGNS_BEGIN                                                  \
     if (!(cond)) (void)sql_report(SQL_CHECK_TEXT(cond), __LINE__, SQL_OK); \
+    SQL_MIXED_SIGNS_END                                                    \
   } while (0)
+#if defined(__GNUC__) || defined(__clang__)
+#define SQL_MIXED_SIGNS_BEGIN \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wsign-compare\"")
+#define SQL_MIXED_SIGNS_END _Pragma("GCC diagnostic pop")
+#else
+#define SQL_MIXED_SIGNS_BEGIN __pragma(warning(push)) __pragma(warning(disable : 4018))
+#define SQL_MIXED_SIGNS_END __pragma(warning(pop))
+#endif
 
 /* Trace gate: a refusal returns SQL_ERR_INTERNAL silently, with nothing changed. */
 #define SQL_GATE()                                                  \
   do {                                                              \
     if (!gen__log_print_debug(SQL_MODULE)) return SQL_ERR_INTERNAL; \
+  } while (0)
+
+/* The other forms a check takes, written as macros so that the report shows each
+** expanded: a duplicate's null test, e.g. "(to_str->s) != ((void *)0)", and the
+** length test before a bounded copy into a fixed field, e.g.
+** "((table)?(int)strlen(table):0) <= (sizeof(ascii_cond->table)-1)". */
+/* The spacing of these two is the spacing of their reports. */
+// clang-format off
+#define SQL_NOT_NULL(p) (p) != ((void *)0)
+#define SQL_FITS(text, field) ((text)?(int)strlen(text):0) <= (sizeof(field)-1)
+// clang-format on
+
+/* Stores an allocation's result in a record's field only when it passes the pointer
+** rule, so a failed allocation never reaches a record; otherwise reports the check
+** on that field, e.g. "((ullong)(str->s) > 1000)", and returns status. */
+#define SQL_STORE_BLOCK(field, block, status)                                   \
+  do {                                                                          \
+    void *block_ = (block);                                                     \
+    if (!SQL_PTR_OK(block_))                                                    \
+      return sql_report(SQL_CHECK_TEXT(SQL_PTR_OK(field)), __LINE__, (status)); \
+    (field) = static_cast<decltype(field)>(block_);                             \
   } while (0)
 
 /* A status check at this position, without a log line or an error signal. */
