@@ -267,38 +267,116 @@ int sql__utils_get_asc_op(int op, char *asc_op_p) {
 ** SQL identifiers.
 ** ==================================================================================== */
 
+/* The catalogue keys of the three refusals: module, category, number and the
+** message's own text, handed whole to the catalogue, whose answer is the format. */
+static const char sql_key_empty[] = "@$@#sql_utils@$@#GENERAL@$@#542@$@#%s is empty";
+static const char sql_key_too_long[] =
+    "@$@#sql_utils@$@#GENERAL@$@#548@$@#%s has more than %d chars - %s";
+static const char sql_key_bad_char[] =
+    "@$@#sql_utils@$@#GENERAL@$@#560@$@#%s must consist of letters,digits,_ - %s";
+
+static bool sql_id_char(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+/* Trims and lowers the identifier in place. Lowering stops at the first refused
+** character, so a refusal shows the text as far as it was looked at. A byte of 128
+** or more is never lowered and always refused. */
 int sql__utils_val_sql_id(char *sql_id, const char *label) {
-  (void)sql_id, (void)label;
-  return SQL_ERR_INTERNAL;
+  int len = gen__str_trim(sql_id);
+  if (len == 0) return SQL_USER_ERROR(SQL_ERR_BAD_ID, sql_key_empty, label);
+  if (len > SQL_ID_MAX_LEN)
+    return SQL_USER_ERROR(SQL_ERR_BAD_ID, sql_key_too_long, label, SQL_ID_MAX_LEN, sql_id);
+  for (char *p = sql_id; *p; p++) {
+    unsigned char c = (unsigned char)*p;
+    if (c < 128) *p = (char)(unsigned char)gen__str_tolower2(c);
+    if (!sql_id_char((unsigned char)*p))
+      return SQL_USER_ERROR(SQL_ERR_BAD_ID, sql_key_bad_char, label, sql_id);
+  }
+  return SQL_OK;
 }
 
 /* ====================================================================================
 ** SQL text buffer.
 ** ==================================================================================== */
 
+/* A record without a block gets this much on its first emptying; a growing block
+** gets at least this much room beyond its need, and from a need of this size on
+** twice the need, so appending costs amortised constant time per character. */
+static constexpr int SQL_STR_BLOCK = 2000;
+/* Longer texts are logged cut to this many characters, followed by "....." */
+static constexpr int SQL_PRINT_LIMIT = 5000;
+static constexpr long long SQL_INT_MAX = 0x7fffffff;
+
 int sql__utils_free_str(sql_str *str) {
   SQL_GUARD(SQL_PTR_OK(str));
-  return SQL_ERR_INTERNAL;
+  if (str->s) {
+    SQL_FREE(str->s);
+    str->s = nullptr;
+  }
+  str->len = 0;
+  str->size = 0;
+  return SQL_OK;
 }
 
+/* The target is taken as empty: its s is overwritten, not released. Its size is
+** the text's length, so the next append to it reallocates. */
 int sql__utils_copy_str(const sql_str *from_str, sql_str *to_str) {
   SQL_GUARD(SQL_PTR_OK(from_str) && SQL_PTR_OK(to_str));
-  return SQL_ERR_INTERNAL;
+  to_str->s = SQL_STRDUP(from_str->s);
+  SQL_REQUIRE(SQL_NOT_NULL(to_str->s), SQL_ERR_STRDUP);
+  to_str->len = from_str->len;
+  to_str->size = from_str->len;
+  return SQL_OK;
 }
 
+/* Empties the text; a block once given is kept with its size, never shrunk. */
 int sql__utils_clear_str(sql_str *str) {
   SQL_GUARD(SQL_PTR_OK(str));
-  return SQL_ERR_INTERNAL;
+  if (!str->s) {
+    SQL_STORE_BLOCK(str->s, SQL_MALLOC(SQL_STR_BLOCK), SQL_ERR_NO_MEMORY);
+    str->size = SQL_STR_BLOCK;
+  }
+  str->s[0] = '\0';
+  str->len = 0;
+  return SQL_OK;
 }
 
+/* Appends text_len characters of text, or the whole text when text_len is 0.
+** A negative text_len is a caller's fault: it is reported as a failed check and
+** appends nothing (SQL_ERR_INTERNAL). Sizes are worked out in 64 bits; a growth
+** whose size would leave the 32-bit signed range is refused like a failed
+** reallocation (SQL_ERR_NO_MEMORY), never wrapped around. On every refusal the
+** record keeps its block, text, len and size. */
 int sql__utils_add_str(sql_str *str, const char *text, int text_len) {
-  (void)str, (void)text, (void)text_len;
-  return SQL_ERR_INTERNAL;
+  SQL_REQUIRE(text_len >= 0, SQL_ERR_INTERNAL);
+  long long count = text_len ? text_len : text ? (long long)strlen(text) : 0;
+  long long need = (long long)str->len + count + 1;
+  if (need > str->size) {
+    long long size = need + SQL_STR_BLOCK > 2 * need ? need + SQL_STR_BLOCK : 2 * need;
+    void *block = size <= SQL_INT_MAX ? SQL_REALLOC(str->s, size) : nullptr;
+    SQL_STORE_BLOCK(str->s, block, SQL_ERR_NO_MEMORY);
+    str->size = (int)size;
+  }
+  if (count) gen__str_strncpy(str->s + str->len, text, (int)count);
+  str->s[str->len + count] = '\0';
+  str->len += (int)count;
+  return SQL_OK;
 }
 
+/* Writes the text as one "SQL" line. A text over the limit is cut on a copy, so the
+** record itself is never changed; the choice goes by len, not by measuring. */
 int sql__utils_print_str(const sql_str *str) {
-  (void)str;
-  return SQL_ERR_INTERNAL;
+  if (str->len <= SQL_PRINT_LIMIT) {
+    gen__log_write("SQL", "%s\n", str->s);
+    return SQL_OK;
+  }
+  char *ptr = SQL_STRDUP(str->s);
+  SQL_REQUIRE(SQL_NOT_NULL(ptr), SQL_ERR_STRDUP);
+  ptr[SQL_PRINT_LIMIT] = '\0';
+  gen__log_write("SQL", "%s.....\n", ptr);
+  SQL_FREE(ptr);
+  return SQL_OK;
 }
 
 /* ====================================================================================
