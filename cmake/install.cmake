@@ -1,0 +1,45 @@
+# Install rules: the public header and the low-level services declarations, both
+# modules (on Windows the DLLs into bin, their import libraries into lib), a CMake
+# config package and a pkg-config file. Included once, from the top CMakeLists.txt.
+#
+# Version policy: a module's file name is its soname, so the targets carry no
+# VERSION or SOVERSION (that would add a versioned soname and a symlink chain). The
+# package version is recorded in the config package's version file and in the
+# pkg-config file; a release keeps the binary interface within a major version.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(ULMORA_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/ulmora)
+set(ULMORA_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/UlmoraSQL)
+set(ULMORA_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# Imported as UlmoraSQL::SQL and UlmoraSQL::GenLowLevel.
+set_target_properties(sql PROPERTIES EXPORT_NAME SQL)
+set_target_properties(gen_lowlevel PROPERTIES EXPORT_NAME GenLowLevel)
+
+install(FILES code/sql/sql_utils.h code/gen/gen_lowlevel.h
+  DESTINATION ${ULMORA_INSTALL_INCLUDEDIR})
+install(TARGETS sql gen_lowlevel EXPORT UlmoraSQLTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${ULMORA_INSTALL_INCLUDEDIR})
+install(EXPORT UlmoraSQLTargets NAMESPACE UlmoraSQL:: DESTINATION ${ULMORA_INSTALL_CMAKEDIR})
+
+configure_package_config_file(cmake/UlmoraSQLConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/UlmoraSQLConfig.cmake INSTALL_DESTINATION ${ULMORA_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/UlmoraSQLConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/UlmoraSQLConfig.cmake
+  ${CMAKE_BINARY_DIR}/UlmoraSQLConfigVersion.cmake DESTINATION ${ULMORA_INSTALL_CMAKEDIR})
+
+# The pkg-config file finds the prefix from its own place (${pcfiledir}), so it stays
+# right under `cmake --install --prefix` and a moved tree. The module is not named
+# lib*.so, so it is linked by file name (-l:); the generator expression gives the
+# file that the linker takes on each platform (the import library on Windows).
+file(RELATIVE_PATH ULMORA_PC_TO_PREFIX /prefix/${ULMORA_INSTALL_PKGCONFIGDIR} /prefix)
+string(REGEX REPLACE "/$" "" ULMORA_PC_TO_PREFIX "${ULMORA_PC_TO_PREFIX}")
+configure_file(cmake/ulmora-sql.pc.in ${CMAKE_BINARY_DIR}/ulmora-sql.pc.gen @ONLY)
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/ulmora-sql.pc
+  INPUT ${CMAKE_BINARY_DIR}/ulmora-sql.pc.gen)
+install(FILES ${CMAKE_BINARY_DIR}/ulmora-sql.pc DESTINATION ${ULMORA_INSTALL_PKGCONFIGDIR})

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs a built tree into a temporary prefix and builds two small consumers
+# against it from a clean directory, one with find_package and one with pkg-config,
+# then runs them. Usage: scripts/test-install.sh [build-dir] (default: build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+src=$PWD
+
+if ! command -v pkg-config >/dev/null; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq pkg-config
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail() { echo "test-install: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# The installed tree: headers, both modules under their own names (no symlinks, the
+# file name is the soname), the config package and the pkg-config file.
+for f in include/ulmora/sql_utils.h include/ulmora/gen_lowlevel.h; do
+  [ -f "$prefix/$f" ] || fail "missing $f"
+done
+pc=$(find "$prefix" -name ulmora-sql.pc)
+config=$(find "$prefix" -name UlmoraSQLConfig.cmake)
+[ -n "$pc" ] && [ -n "$config" ] || fail "missing the pkg-config file or the config package"
+libdir=$(dirname "$(dirname "$pc")")
+for m in SQL GenLowLevel; do
+  so=$(find "$libdir" -maxdepth 1 -name "Ulmora.linux64.*.$m.so")
+  [ -n "$so" ] || fail "missing the $m module"
+  [ ! -L "$so" ] || fail "$so is a symlink"
+  soname=$(objdump -p "$so" | awk '$1 == "SONAME" { print $2 }')
+  [ "$soname" = "$(basename "$so")" ] || fail "$so has soname '$soname'"
+done
+[ -z "$(find "$prefix" -type l)" ] || fail "symlinks installed: $(find "$prefix" -type l)"
+
+# Runs a consumer and checks its answer and the report that it logged.
+run_consumer() {
+  local exe=$1 log=$work/$2.log
+  out=$(GEN_LOG_FILE=$log "$exe") || fail "$2 consumer failed"
+  [ "$out" = "consumer: ok" ] || fail "$2 consumer said: $out"
+  grep -q "^INTERNAL: (((ullong)(asc_type_p) > 1000)) at " "$log" || fail "$2 consumer logged: $(cat "$log")"
+  ldd "$exe" | grep -q "$prefix/.*Ulmora\..*\.SQL\.so" || fail "$2 consumer bound another module"
+  echo "test-install: $2 consumer ok"
+}
+
+# find_package, with only the prefix to search.
+cp -r "$src/test/consumer" "$work/src-cmake"
+cmake -S "$work/src-cmake" -B "$work/build-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$work/build-cmake" >/dev/null
+run_consumer "$work/build-cmake/consumer" cmake
+
+# pkg-config, with only the installed file to find.
+cp -r "$src/test/consumer" "$work/src-pc"
+export PKG_CONFIG_LIBDIR=$(dirname "$pc") PKG_CONFIG_PATH=""
+[ "$(pkg-config --modversion ulmora-sql)" = "$(sed -n 's/^Version: //p' "$pc")" ] ||
+  fail "pkg-config cannot read ulmora-sql"
+cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/consumer-pc" "$work/src-pc/consumer.c" \
+  $(pkg-config --cflags --libs ulmora-sql) -Wl,-rpath,"$(pkg-config --variable=libdir ulmora-sql)"
+run_consumer "$work/consumer-pc" pkg-config

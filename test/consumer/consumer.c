@@ -1,0 +1,52 @@
+/*
+** consumer.c: a small application of the installed SQL module. It initialises the
+** module, maps a statement keyword, an operator and a type to their codes and back,
+** and makes one refused call, whose report reaches the log through the low-level
+** services module. Any answer other than the expected one ends it with status 1.
+*/
+#include <sql_utils.h>
+
+#include <stdio.h>
+#include <string.h>
+
+static int failures = 0;
+
+static void expect(int ok, const char *what) {
+  if (!ok) {
+    fprintf(stderr, "consumer: %s failed\n", what);
+    failures++;
+  }
+}
+
+int main(void) {
+  int command = -2, len = -2, op = -2;
+  unsigned char flag = 2;
+  const char *text = "<= 10", *next = NULL;
+  char keyword[SQL_ASC_COMMAND_SIZE], type_name[SQL_ASC_TYPE_SIZE], op_text[SQL_ASC_OP_SIZE];
+
+  expect(sql__utils_init() == SQL_OK, "init");
+  expect(sql__utils_get_command("select name from items", &command, &len, &flag) == SQL_OK &&
+             command == SQL_CMD_SELECT && len == 7 && flag == 1,
+         "get_command");
+  expect(sql__utils_get_asc_command(SQL_CMD_CREATE_DATABASE, keyword) == SQL_OK &&
+             strcmp(keyword, "CREATE DATABASE ") == 0,
+         "get_asc_command");
+  expect(sql__utils_get_op(text, &op, &next) == SQL_OK && op == SQL_OP_LE && next == text + 2,
+         "get_op");
+  expect(sql__utils_get_asc_op(SQL_OP_IS_NULL, op_text) == SQL_OK &&
+             strcmp(op_text, "IS NULL") == 0,
+         "get_asc_op");
+  expect(sql__utils_get_asc_type(0, SQL_TYPE_FLOAT, type_name) == SQL_OK &&
+             strcmp(type_name, "NUMBER(16,8)") == 0,
+         "get_asc_type");
+
+  /* A null buffer fails the pointer guard: one INTERNAL line in the log. */
+  expect(sql__utils_get_asc_type(0, SQL_TYPE_CHAR, NULL) == SQL_ERR_INTERNAL, "guard");
+
+  expect(sql__hli_select() == SQL_ERR_NOT_AVAILABLE, "hli_select");
+  expect(!sql__gen_get_print(), "gen_get_print");
+
+  if (failures) return 1;
+  puts("consumer: ok");
+  return 0;
+}
