@@ -1,0 +1,105 @@
+/*
+** header_check.c: the public header and the low-level services declarations as a
+** caller compiles them, in each C and C++ mode, and the record layouts that callers
+** across the module boundary rely on. The layouts are those of the 64-bit targets
+** (pointers of 8 bytes, int of 4, double of 8, natural alignment, no packing), the
+** same on Linux and Windows. Prints each difference and fails on any.
+*/
+#include "sql_utils.h"
+#include "gen_lowlevel.h"
+
+#include <stddef.h>
+#include <stdio.h>
+
+typedef struct layout {
+  const char *what;
+  size_t actual, expected;
+} layout;
+
+#define SIZE(rec, n) \
+  { "sizeof(" #rec ")", sizeof(rec), n }
+#define AT(rec, field, n) \
+  { #rec "." #field, offsetof(rec, field), n }
+
+static const layout layouts[] = {
+    SIZE(void *, 8),
+    SIZE(int, 4),
+    SIZE(double, 8),
+    SIZE(bool, 1),
+    SIZE(ullong, 8),
+
+    SIZE(sql_str, 16),
+    AT(sql_str, s, 0),
+    AT(sql_str, len, 8),
+    AT(sql_str, size, 12),
+
+    SIZE(sql_value, 65),
+    AT(sql_value, s, 0),
+
+    SIZE(sql_cond, 156),
+    AT(sql_cond, table, 0),
+    AT(sql_cond, name, 19),
+    AT(sql_cond, op, 40),
+    AT(sql_cond, not_sensitive, 44),
+    AT(sql_cond, value_type, 48),
+    AT(sql_cond, value, 52),
+    AT(sql_cond, is_field, 117),
+    AT(sql_cond, table2, 118),
+    AT(sql_cond, name2, 137),
+
+    SIZE(sql_search, 3124),
+    AT(sql_search, conds, 0),
+    AT(sql_search, num_conds, 3120),
+
+    SIZE(sql_raw, 16),
+    AT(sql_raw, raw, 0),
+    AT(sql_raw, len, 8),
+
+    SIZE(sql_col, 24),
+    AT(sql_col, type, 0),
+    AT(sql_col, nulls, 8),
+    AT(sql_col, data, 16),
+
+    SIZE(sql_results, 24),
+    AT(sql_results, cols, 0),
+    AT(sql_results, num_cols, 8),
+    AT(sql_results, num_rows, 12),
+    AT(sql_results, max_rows, 16),
+
+    SIZE(sql_fetch_attr, 48),
+    AT(sql_fetch_attr, table, 0),
+    AT(sql_fetch_attr, name, 19),
+    AT(sql_fetch_attr, type, 40),
+    AT(sql_fetch_attr, len, 44),
+
+    SIZE(sql_fetch, 16),
+    AT(sql_fetch, attrs, 0),
+    AT(sql_fetch, num_attrs, 8),
+
+    SIZE(sql_rec_val, 128),
+    AT(sql_rec_val, name, 0),
+    AT(sql_rec_val, type, 20),
+    AT(sql_rec_val, s, 24),
+    AT(sql_rec_val, f, 96),
+    AT(sql_rec_val, i, 104),
+    AT(sql_rec_val, raw, 112),
+    AT(sql_rec_val, len, 120),
+
+    SIZE(sql_rec, 16),
+    AT(sql_rec, vals, 0),
+    AT(sql_rec, num_vals, 8),
+    AT(sql_rec, max_vals, 12),
+};
+
+int main(void) {
+  size_t i, n = sizeof layouts / sizeof layouts[0];
+  int bad = 0;
+  for (i = 0; i < n; i++) {
+    if (layouts[i].actual == layouts[i].expected) continue;
+    printf("%s is %u, callers rely on %u\n", layouts[i].what, (unsigned)layouts[i].actual,
+           (unsigned)layouts[i].expected);
+    bad++;
+  }
+  printf("%s: %d of %u layout facts differ\n", HEADER_CHECK_MODE, bad, (unsigned)n);
+  return bad ? 1 : 0;
+}
