@@ -1,12 +1,42 @@
 /*
-** sql_utils.h: the public interface of the Ulmora SQL module.
+** sql_utils.h: the public interface of the Ulmora SQL module, for C99 and later and
+** for C++11 and later. Link with the module (Ulmora.<platform>.<flavour>.SQL); it
+** loads the low-level services module (Ulmora.<platform>.<flavour>.GenLowLevel).
 **
-** Plain C functions over plain records that live in the caller's memory. Every
-** function returns a status code (sql__gen_get_print a boolean) and never aborts.
-** The buffers that hang off a record belong to the record and are allocated and
-** freed through the low-level services (GenLowLevel) only.
+** Calling order. Call sql__utils_init once after loading, before the first keyword
+** lookup. After that any function may be called at any time, in any order. Nothing
+** happens at load or unload; the module keeps no state between calls beyond its
+** constant keyword tables.
 **
-** Call sql__utils_init once after loading, before any keyword lookup.
+** Statuses. Every function returns one of the SQL_OK / SQL_ERR_* codes below
+** (sql__gen_get_print returns a bool). None aborts, throws or ends the process.
+**
+** Ownership. Every record lives in the caller's memory and belongs to the caller.
+** The arrays and buffers that hang off a record belong to the record: the module
+** allocates, grows and frees them through the low-level services (gen__mem_malloc,
+** gen__mem_realloc, gen__mem_free, gen__str_dup_fn in gen_lowlevel.h), so a caller
+** that fills a record by hand allocates its buffers there too, never with malloc.
+** A release frees what hangs off its record and leaves the record zeroed: empty,
+** reusable, safe to release again. A copy treats its target as empty and
+** overwrites it without releasing what it held.
+**
+** Checks. "Gated" functions first ask the trace gate (gen__log_print_debug with
+** "sql_utils"); a refusal returns SQL_ERR_INTERNAL at once, silently, with nothing
+** written. "Guards" names the pointer arguments that are checked, in order (a
+** comma joins pointers checked as one, a semicolon separates checks): a pointer
+** whose value is 1000 or less, null included, fails. The first failure writes one "INTERNAL"
+*log line naming
+** the check, gives the error signal and returns SQL_ERR_INTERNAL, with nothing
+** changed. Pointers not guarded must be valid; passing a bad one is outside the
+** contract.
+**
+** Log. The module writes through the low-level services only, lines of three
+** kinds: "INTERNAL" (a failed check), "ERROR" (a refused identifier, with a text
+** from the message catalogue) and "SQL" (text written by sql__utils_print_str).
+**
+** Threads. Every call runs on the caller's thread and takes no lock. Lookups may
+** run on many threads at once once sql__utils_init has returned; a record may be
+** used by one call at a time.
 */
 #ifndef SQL_UTILS_H
 #define SQL_UTILS_H
@@ -16,7 +46,8 @@
 #endif
 
 /* The export declaration. The module's export list decides what it exports; inside
-** the module the functions are visible, to callers on Windows they are imported. */
+** the module the functions are visible, to callers on Windows they are imported
+** from the DLL. */
 #if defined(SQL_UTILS_BUILD) && !defined(_WIN32)
 #define SQL_API __attribute__((visibility("default")))
 #elif defined(_WIN32) && !defined(SQL_UTILS_BUILD)
@@ -31,6 +62,9 @@ extern "C" {
 
 /* ---- Status codes ---------------------------------------------------------- */
 
+/* What each function returns; a status other than SQL_OK names one failure. A
+** failure found by the gate or a guard changes nothing; each function below says
+** what survives a later one. */
 #define SQL_OK 0                     /* success */
 #define SQL_ERR_STRDUP 2             /* a copy of a string could not be made */
 #define SQL_ERR_NOT_AVAILABLE 560001 /* the database interface is not available */
@@ -42,6 +76,8 @@ extern "C" {
 
 /* ---- Column type codes ------------------------------------------------------ */
 
+/* How a result column or a record value is stored (see sql_col, sql_rec_val). Each
+** has an SQL type name in two dialects, given by sql__utils_get_asc_type. */
 #define SQL_TYPE_CHAR 0    /* 65 bytes of character data */
 #define SQL_TYPE_FLOAT 1   /* double */
 #define SQL_TYPE_INT 2     /* int */
@@ -50,6 +86,7 @@ extern "C" {
 
 /* ---- Operator codes ----------------------------------------------------------- */
 
+/* The comparison of a search condition, with its operator text. */
 #define SQL_OP_EQ 0      /* "=" */
 #define SQL_OP_LIKE 1    /* "LIKE" */
 #define SQL_OP_NE 2      /* "!=" and "<>" */
@@ -61,29 +98,31 @@ extern "C" {
 
 /* ---- Command codes (9, 10 and 11 belong to no keyword) ------------------------- */
 
-#define SQL_CMD_SELECT 0
-#define SQL_CMD_UPDATE 1
-#define SQL_CMD_INSERT 2
-#define SQL_CMD_DELETE 3
-#define SQL_CMD_CREATE_TABLE 4
-#define SQL_CMD_ALTER_TABLE 5
-#define SQL_CMD_DATABASE 6
-#define SQL_CMD_CLOSE_DATABASE 7
-#define SQL_CMD_CREATE_DATABASE 8
-#define SQL_CMD_DROP_TABLE 12
-#define SQL_CMD_BEGIN_WORK 13
-#define SQL_CMD_COMMIT_WORK 14
-#define SQL_CMD_ROLLBACK_WORK 15
-#define SQL_CMD_NEXT 16
-#define SQL_CMD_CLEANUP 17
+/* The statement keyword of each code, as sql__utils_get_command recognises it and
+** sql__utils_get_asc_command gives it back. A trailing blank is part of the keyword. */
+#define SQL_CMD_SELECT 0          /* "SELECT " */
+#define SQL_CMD_UPDATE 1          /* "UPDATE " */
+#define SQL_CMD_INSERT 2          /* "INSERT INTO " */
+#define SQL_CMD_DELETE 3          /* "DELETE FROM " */
+#define SQL_CMD_CREATE_TABLE 4    /* "CREATE TABLE " */
+#define SQL_CMD_ALTER_TABLE 5     /* "ALTER TABLE " */
+#define SQL_CMD_DATABASE 6        /* "DATABASE " (flag 0) */
+#define SQL_CMD_CLOSE_DATABASE 7  /* "CLOSE DATABASE" */
+#define SQL_CMD_CREATE_DATABASE 8 /* "CREATE DATABASE " (flag 0) */
+#define SQL_CMD_DROP_TABLE 12     /* "DROP TABLE " */
+#define SQL_CMD_BEGIN_WORK 13     /* "BEGIN WORK" */
+#define SQL_CMD_COMMIT_WORK 14    /* "COMMIT WORK" */
+#define SQL_CMD_ROLLBACK_WORK 15  /* "ROLLBACK WORK" */
+#define SQL_CMD_NEXT 16           /* "NEXT" */
+#define SQL_CMD_CLEANUP 17        /* "CLEANUP" */
 
 /* ---- Sizes ---------------------------------------------------------------------- */
 
 /* Buffers that the reverse lookups fill: the longest text of each table plus its
 ** terminator ("CREATE DATABASE ", "NUMBER(16,8)", "IS NULL"). */
-#define SQL_ASC_COMMAND_SIZE 17
-#define SQL_ASC_TYPE_SIZE 13
-#define SQL_ASC_OP_SIZE 8
+#define SQL_ASC_COMMAND_SIZE 17 /* sql__utils_get_asc_command */
+#define SQL_ASC_TYPE_SIZE 13    /* sql__utils_get_asc_type */
+#define SQL_ASC_OP_SIZE 8       /* sql__utils_get_asc_op */
 
 #define SQL_ID_MAX_LEN 18     /* identifier, table and column name characters */
 #define SQL_VALUE_MAX_LEN 64  /* characters of a condition's value text */
@@ -92,7 +131,8 @@ extern "C" {
 
 /* ---- Records ---------------------------------------------------------------------- */
 
-/* A growable SQL text buffer. All zero is a valid empty record without a block. */
+/* A growable SQL text buffer. All zero is a valid empty record without a block;
+** the block, when there is one, belongs to the record. */
 typedef struct sql_str {
   char *s;  /* the text block, terminated at s[len]; null when there is none */
   int len;  /* characters of text */
@@ -117,19 +157,23 @@ typedef struct sql_cond {
   char name2[SQL_ID_MAX_LEN + 1];  /* second column of a column-to-column condition */
 } sql_cond;
 
-/* A search: up to 20 conditions, used from the first. It owns no buffer. */
+/* A search: up to SQL_MAX_CONDS conditions, used from the first. It owns no
+** buffer, so it needs no release and a byte copy of it is a full copy. */
 typedef struct sql_search {
   sql_cond conds[SQL_MAX_CONDS];
-  int num_conds; /* slots in use; slot num_conds is the next free one */
+  int num_conds; /* slots in use, 0 to 20; slot num_conds is the next free one */
 } sql_search;
 
-/* The cell of an SQL_TYPE_LONG column. */
+/* The cell of an SQL_TYPE_LONG column. A non-null row's text belongs to its set. */
 typedef struct sql_raw {
   char *raw; /* terminated text in a buffer of its own, or null */
   int len;   /* the length its producer recorded, carried along */
 } sql_raw;
 
-/* One result column: a type code, a null flag per row and a cell per row. */
+/* One result column: a type code, a null flag per row and a cell per row. A null
+** row's cell owns nothing. Cells by type: SQL_TYPE_CHAR char[SQL_CHAR_CELL_SIZE],
+** SQL_TYPE_FLOAT double, SQL_TYPE_INT and SQL_TYPE_INT_ALT int, SQL_TYPE_LONG
+** sql_raw. */
 typedef struct sql_col {
   int type;             /* SQL_TYPE_* */
   unsigned char *nulls; /* one byte per row; non-zero marks a null row */
@@ -137,25 +181,28 @@ typedef struct sql_col {
 } sql_col;
 
 /* A result set, column by column. It owns its column array, every column's flags
-** and cells, and the text of every non-null long cell below num_rows. */
+** and cells, and the text of every non-null long cell below num_rows. Rows at or
+** above num_rows own nothing. 0 <= num_rows <= max_rows; with max_rows above zero
+** every column has both buffers, with room for max_rows rows. */
 typedef struct sql_results {
   sql_col *cols; /* num_cols columns */
-  int num_cols;
-  int num_rows; /* rows held */
-  int max_rows; /* rows every column's buffers have room for */
+  int num_cols;  /* columns, in column order */
+  int num_rows;  /* rows held */
+  int max_rows;  /* rows every column's buffers have room for */
 } sql_results;
 
-/* One fetch attribute. It owns no memory, so a byte copy is a full copy. */
+/* One fetch attribute. It owns no memory, so a byte copy is a full copy; the
+** module reads none of its fields. */
 typedef struct sql_fetch_attr {
-  char table[SQL_ID_MAX_LEN + 1];
-  char name[SQL_ID_MAX_LEN + 1];
-  int type; /* SQL_TYPE_* */
+  char table[SQL_ID_MAX_LEN + 1]; /* table name */
+  char name[SQL_ID_MAX_LEN + 1];  /* column name */
+  int type;                       /* SQL_TYPE_* */
   int len;
 } sql_fetch_attr;
 
 /* A fetch attribute list; it owns its attribute array. */
 typedef struct sql_fetch {
-  sql_fetch_attr *attrs;
+  sql_fetch_attr *attrs; /* num_attrs entries, or null when there are none */
   int num_attrs;
 } sql_fetch;
 
@@ -172,54 +219,181 @@ typedef struct sql_rec_val {
 
 /* A record value list; it owns its entry array and every long entry's raw buffer. */
 typedef struct sql_rec {
-  sql_rec_val *vals;
+  sql_rec_val *vals; /* num_vals entries, or null when there are none */
   int num_vals;
   int max_vals; /* kept beside num_vals; the release sets it to zero */
 } sql_rec;
 
 /* ---- Keyword tables and lookups --------------------------------------------------- */
 
+/* Fills the lengths of the statement and operator keywords. Call it once after
+** loading and before the first sql__utils_get_command or sql__utils_get_op, which
+** give no meaningful answer until it has run; not while another thread looks up.
+** A second call sets the same lengths. Returns SQL_OK. */
 SQL_API int sql__utils_init(void);
+
+/* Recognises the statement keyword at the start of asc_command: letters compared
+** without regard to case, blanks significant ("SELECT " needs its blank, nothing
+** is skipped before it), the text after the keyword not looked at. Writes the
+** SQL_CMD_* code, the keyword's length in characters and its flag (0 for "DATABASE "
+** and "CREATE DATABASE ", else 1); with no keyword there, -1, 0 and 0.
+** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off (out-values untouched).
+** Gated. No guard: all four pointers must be valid. */
 SQL_API int sql__utils_get_command(const char *asc_command, int *command_p, int *len_p,
                                    unsigned char *flag_p);
+
+/* Copies the keyword of a command code, trailing blank and terminator included,
+** into asc_command_p, which has room for SQL_ASC_COMMAND_SIZE (17) bytes.
+** Returns SQL_OK; SQL_ERR_INTERNAL for a code of no keyword (buffer untouched, a
+** status check, no log line) or when gated off. Gated. No guard. */
 SQL_API int sql__utils_get_asc_command(int command, char *asc_command_p);
+
+/* Copies the SQL type name of a column type code in a dialect, with its
+** terminator, into asc_type_p, which has room for SQL_ASC_TYPE_SIZE (13) bytes.
+** Dialect 0: "VARCHAR2", "NUMBER(16,8)", "NUMBER", "LONG", "NUMBER"; dialect 1:
+** "VARCHAR", "FLOAT", "INT", "TEXT", "INT" (SQL_TYPE_CHAR to SQL_TYPE_INT_ALT).
+** Returns SQL_OK; SQL_ERR_NO_TYPE for another pair (buffer untouched, a status
+** check); SQL_ERR_INTERNAL when gated off or guarded out. Gated. Guards: asc_type_p. */
 SQL_API int sql__utils_get_asc_type(int dialect, int type, char *asc_type_p);
+
+/* Recognises the comparison operator at the start of asc_op, as
+** sql__utils_get_command does keywords: writes its SQL_OP_* code to *op_p and to
+** *next_p the position just after it (blanks after it are not skipped). Two-
+** character operators win: "<=" is SQL_OP_LE, "<>" and "!=" SQL_OP_NE. With no
+** operator there, writes -1 and asc_op itself. Returns SQL_OK, or SQL_ERR_INTERNAL
+** when gated off or guarded out (out-values untouched). Gated. Guards: asc_op;
+** op_p. next_p must be valid. */
 SQL_API int sql__utils_get_op(const char *asc_op, int *op_p, const char **next_p);
+
+/* Copies the text of an operator code, with its terminator, into asc_op_p, which
+** has room for SQL_ASC_OP_SIZE (8) bytes; SQL_OP_NE gives "!=".
+** Returns SQL_OK; SQL_ERR_NO_OP for a code of no operator (buffer untouched, a
+** status check); SQL_ERR_INTERNAL when gated off or guarded out. Gated. Guards:
+** asc_op_p. */
 SQL_API int sql__utils_get_asc_op(int op, char *asc_op_p);
 
 /* ---- SQL identifiers -------------------------------------------------------------- */
 
+/* Checks the SQL identifier in sql_id and brings it into normal form in place:
+** surrounding blanks trimmed, ASCII letters lowered. Accepted: 1 to SQL_ID_MAX_LEN
+** (18) characters, each an ASCII letter, a digit or "_", in any position. label
+** names the identifier in the messages. The text never grows; nothing is allocated.
+** Returns SQL_OK, or SQL_ERR_BAD_ID after one "ERROR" log line from the message
+** catalogue ("<label> is empty", "<label> has more than 18 chars - <id>", "<label>
+** must consist of letters,digits,_ - <id>") and a status check. A refused text is
+** left trimmed and, for a bad character, lowered up to that character.
+** No gate, no guard: both texts must be valid. */
 SQL_API int sql__utils_val_sql_id(char *sql_id, const char *label);
 
 /* ---- SQL text buffer -------------------------------------------------------------- */
 
+/* Frees the record's block and leaves it all zero; an empty record is left as it is.
+** Returns SQL_OK or SQL_ERR_INTERNAL. Guards: str. */
 SQL_API int sql__utils_free_str(sql_str *str);
+
+/* Gives to_str a block of its own holding a copy of from_str's text; its len and
+** size become from_str->len. to_str is taken as empty: a block it holds is
+** overwritten, not freed, so release it first. Returns SQL_OK; SQL_ERR_STRDUP when
+** the copy cannot be made (to_str->s null, its len and size unchanged);
+** SQL_ERR_INTERNAL. Guards: from_str, to_str. */
 SQL_API int sql__utils_copy_str(const sql_str *from_str, sql_str *to_str);
+
+/* Empties the text. A record with a block keeps it, size included; one without gets
+** a block of 2000 bytes. Returns SQL_OK; SQL_ERR_NO_MEMORY when that block cannot be
+** allocated (record unchanged, without a block); SQL_ERR_INTERNAL. Guards: str. */
 SQL_API int sql__utils_clear_str(sql_str *str);
+
+/* Appends the first text_len characters of text, or the whole text when text_len is
+** 0 (nothing for a null text), and terminates. Grows the block as needed, to the
+** need plus 2000 bytes or to twice the need, whichever is more; works on a
+** zero-filled record. A non-zero text_len is at most the length of text.
+** Returns SQL_OK, or SQL_ERR_NO_MEMORY when the block cannot grow (record and text
+** unchanged). No guard: str must be valid. */
 SQL_API int sql__utils_add_str(sql_str *str, const char *text, int text_len);
+
+/* Writes the text as one "SQL" log line. A text longer than 5000 characters (by
+** len) is written as its first 5000 followed by ".....". The record is not changed.
+** Returns SQL_OK, or SQL_ERR_STRDUP when the copy that a long text needs cannot be
+** made (nothing logged). No guard: str must be valid. */
 SQL_API int sql__utils_print_str(const sql_str *str);
 
 /* ---- Search conditions ------------------------------------------------------------ */
 
+/* Adds a column-to-value condition in the next free slot of search: the table name,
+** the column name (field) and the value, copied as given, and op. SQL_OP_LIKE with
+** a value that holds no "*" is stored as SQL_OP_EQ; other codes are stored as given.
+** A text longer than its field (18, 18, 64 characters) is cut to it after an
+** "INTERNAL" report, and the call still succeeds.
+** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off, guarded out or the search is
+** full (search unchanged). Gated. Guards: table, field, val; search. */
 SQL_API int sql__utils_build_ascii_cond(const char *table, const char *field, const char *val,
                                         int op, sql_search *search);
+
+/* Marks the last condition added to search as case-insensitive (not_sensitive 1).
+** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off, guarded out or the search is
+** empty (with a report; nothing written). Gated. Guards: search. */
 SQL_API int sql__utils_set_ascii_cond_not_sensitive(sql_search *search);
+
+/* Adds a column-to-column condition in the next free slot of search: table.name
+** compared by op with table2.name2, is_field 1. The table names are stored lowered
+** (after a cut to 64 characters), the column names as given. SQL_OP_LIKE with a
+** name that holds no "*" is stored as SQL_OP_EQ. Texts longer than their fields
+** are cut as in sql__utils_build_ascii_cond.
+** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off, guarded out or the search is
+** full (search unchanged). Gated. Guards: table, name; table2, name2; search. */
 SQL_API int sql__utils_build_field_cond(const char *table, const char *name, int op,
                                         const char *table2, const char *name2,
                                         sql_search *search);
+
+/* Replaces search_to by a copy of search_from: every slot zeroed, then the source's
+** conditions copied. Returns SQL_OK or SQL_ERR_INTERNAL.
+** Guards: search_from; search_to. */
 SQL_API int sql__utils_copy_search(const sql_search *search_from, sql_search *search_to);
+
+/* Empties a search: num_conds becomes 0; the slots are not cleared.
+** Returns SQL_OK or SQL_ERR_INTERNAL. Guards: search_rec. */
 SQL_API int sql__utils_free_search(sql_search *search_rec);
 
 /* ---- Result sets, fetch lists, record value lists --------------------------------- */
 
+/* Frees everything the set owns (the text of each non-null long cell below
+** num_rows, every column's flags and cells, the column array) and clears the whole
+** record to zero. Returns SQL_OK or SQL_ERR_INTERNAL. Guards: results_rec. */
 SQL_API int sql__utils_free_results(sql_results *results_rec);
+
+/* Appends the rows of results2 to results1, which has the same columns (count and
+** types). Flags and cells are copied and long texts duplicated, so the two sets
+** share no memory; results2 is only read and may be results1 itself. A column that
+** lacks room is grown to exactly the new total; afterwards num_rows and max_rows
+** both equal it. A source without rows changes nothing.
+** Returns SQL_OK; SQL_ERR_INTERNAL when guarded out or the columns differ (count,
+** a missing column array, type, unknown type code); SQL_ERR_NO_MEMORY when a column
+** cannot grow; SQL_ERR_STRDUP when a long text cannot be copied. After a failure
+** results1 keeps its counts and holds its old rows; the columns before the failing
+** one may have grown. Guards: results1, results2. */
 SQL_API int sql__utils_merge_results(sql_results *results1, const sql_results *results2);
+
+/* Replaces fetch_to by a copy of fetch_from with an attribute array of its own.
+** fetch_to is taken as empty: an array it holds is overwritten, not freed. A source
+** of no attributes (num_attrs 0 or less) leaves the target all zero and allocates
+** nothing. Returns SQL_OK; SQL_ERR_NO_MEMORY when the array cannot be allocated
+** (target empty); SQL_ERR_INTERNAL when gated off or guarded out (both unchanged).
+** Gated. Guards: fetch_from; fetch_to. */
 SQL_API int sql__utils_copy_fetch(const sql_fetch *fetch_from, sql_fetch *fetch_to);
+
+/* Frees the attribute array and leaves the list all zero. Returns SQL_OK.
+** fetch must be a valid list. */
 SQL_API int sql__utils_free_fetch(sql_fetch *fetch);
+
+/* Releases the num_vals entries (frees the raw buffer of each SQL_TYPE_LONG entry
+** that has one, sets every entry's type to -1), frees the entry array, and sets
+** num_vals and max_vals to 0.
+** Returns SQL_OK or SQL_ERR_INTERNAL. Guards: rec. */
 SQL_API int sql__utils_free_rec(sql_rec *rec);
 
 /* ---- Database interface: not available in this module; each returns
-** SQL_ERR_NOT_AVAILABLE and does nothing. ------------------------------------------- */
+** SQL_ERR_NOT_AVAILABLE and does nothing: it reads no argument, writes, logs and
+** calls nothing. ----------------------------------------------------------------- */
 
 SQL_API int sql__hli_alter_table_add(void);
 SQL_API int sql__hli_alter_table_drop(void);
@@ -240,7 +414,7 @@ SQL_API int sql__hli_transaction(void);
 SQL_API int sql__hli_write(void);
 SQL_API int sql__hli_write_by_id(void);
 
-/* ---- General entry points: they do nothing. ---------------------------------------- */
+/* ---- General entry points: they do nothing and return a fixed answer. ----------- */
 
 SQL_API int sql__gen_set_print(void);  /* SQL_OK */
 SQL_API bool sql__gen_get_print(void); /* false */
