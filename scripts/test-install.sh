@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs a built tree into a temporary prefix and builds two small consumers
+# Installs a built tree into a temporary prefix, moves it, and builds two small consumers
 # against it from a clean directory, one with find_package and one with pkg-config,
 # then runs them. Usage: scripts/test-install.sh [build-dir] (default: build).
 set -euo pipefail
@@ -18,7 +18,11 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 fail() { echo "test-install: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# Installed elsewhere and then moved: the tree must not depend on where it was put.
+cmake --install "$build" --prefix "$work/staged" >/dev/null
+mv "$work/staged" "$prefix"
+leaks=$(grep -rlF -e "$work/staged" -e "$src" "$prefix" || true)
+[ -z "$leaks" ] || fail "installed files name the install or source directory: $leaks"
 
 # The installed tree: headers, both modules under their own names (no symlinks, the
 # file name is the soname), the config package and the pkg-config file.
