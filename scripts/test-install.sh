@@ -42,12 +42,14 @@ for m in SQL GenLowLevel; do
 done
 [ -z "$(find "$prefix" -type l)" ] || fail "symlinks installed: $(find "$prefix" -type l)"
 
-# Runs a consumer and checks its answer and the report that it logged.
+# Runs a consumer and checks its answer and the lines that it logged.
 run_consumer() {
   local exe=$1 log=$work/$2.log
   out=$(GEN_LOG_FILE=$log "$exe") || fail "$2 consumer failed"
   [ "$out" = "consumer: ok" ] || fail "$2 consumer said: $out"
-  grep -q "^INTERNAL: (((ullong)(asc_type_p) > 1000)) at " "$log" || fail "$2 consumer logged: $(cat "$log")"
+  grep -qx "SQL: SELECT name FROM items" "$log" &&
+    grep -q "^INTERNAL: (((ullong)(asc_type_p) > 1000)) at " "$log" ||
+    fail "$2 consumer logged: $(cat "$log")"
   ldd "$exe" | grep -q "$prefix/.*Ulmora\..*\.SQL\.so" || fail "$2 consumer bound another module"
   echo "test-install: $2 consumer ok"
 }

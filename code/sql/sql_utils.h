@@ -307,8 +307,9 @@ SQL_API int sql__utils_clear_str(sql_str *str);
 ** 0 (nothing for a null text), and terminates. Grows the block as needed, to the
 ** need plus 2000 bytes or to twice the need, whichever is more; works on a
 ** zero-filled record. A non-zero text_len is at most the length of text.
-** Returns SQL_OK, or SQL_ERR_NO_MEMORY when the block cannot grow (record and text
-** unchanged). No guard: str must be valid. */
+** Returns SQL_OK; SQL_ERR_NO_MEMORY when the block cannot grow, or would outgrow
+** the int range; SQL_ERR_INTERNAL, with a report, for a negative text_len. On a
+** failure the record and its text are unchanged. No guard: str must be valid. */
 SQL_API int sql__utils_add_str(sql_str *str, const char *text, int text_len);
 
 /* Writes the text as one "SQL" log line. A text longer than 5000 characters (by

@@ -1,8 +1,9 @@
 /*
 ** consumer.c: a small application of the installed SQL module. It initialises the
 ** module, maps a statement keyword, an operator and a type to their codes and back,
-** and makes one refused call, whose report reaches the log through the low-level
-** services module. Any answer other than the expected one ends it with status 1.
+** checks an identifier, assembles an SQL text and writes it to the log, and makes
+** one refused call; the log lines reach the log through the low-level services
+** module. Any answer other than the expected one ends it with status 1.
 */
 #include <sql_utils.h>
 
@@ -23,6 +24,8 @@ int main(void) {
   unsigned char flag = 2;
   const char *text = "<= 10", *next = NULL;
   char keyword[SQL_ASC_COMMAND_SIZE], type_name[SQL_ASC_TYPE_SIZE], op_text[SQL_ASC_OP_SIZE];
+  char id[] = "  Items ";
+  sql_str sql = {0};
 
   expect(sql__utils_init() == SQL_OK, "init");
   expect(sql__utils_get_command("select name from items", &command, &len, &flag) == SQL_OK &&
@@ -39,6 +42,14 @@ int main(void) {
   expect(sql__utils_get_asc_type(0, SQL_TYPE_FLOAT, type_name) == SQL_OK &&
              strcmp(type_name, "NUMBER(16,8)") == 0,
          "get_asc_type");
+
+  expect(sql__utils_val_sql_id(id, "table") == SQL_OK && strcmp(id, "items") == 0,
+         "val_sql_id");
+  expect(sql__utils_add_str(&sql, "SELECT name FROM ", 0) == SQL_OK &&
+             sql__utils_add_str(&sql, id, 0) == SQL_OK && sql.len == 22,
+         "add_str");
+  expect(sql__utils_print_str(&sql) == SQL_OK, "print_str");
+  expect(sql__utils_free_str(&sql) == SQL_OK && sql.s == NULL && sql.len == 0, "free_str");
 
   /* A null buffer fails the pointer guard: one INTERNAL line in the log. */
   expect(sql__utils_get_asc_type(0, SQL_TYPE_CHAR, NULL) == SQL_ERR_INTERNAL, "guard");
