@@ -383,54 +383,250 @@ int sql__utils_print_str(const sql_str *str) {
 ** Search conditions.
 ** ==================================================================================== */
 
+/* "LIKE" without a "*" in its pattern text is a plain equality. */
+static int sql_cond_op(int op, const char *pattern) {
+  return (op == SQL_OP_LIKE && !gen__str_strchr(pattern, "*")) ? SQL_OP_EQ : op;
+}
+
+/* The slot a builder fills next, cleared whole, so that a slot reused after
+** sql__utils_free_search keeps nothing of the condition it held before. */
+static sql_cond *sql_next_cond(sql_search *search) {
+  sql_cond *cond = &search->conds[search->num_conds];
+  std::memset(cond, 0, sizeof *cond);
+  return cond;
+}
+
+/* A bounded copy into a fixed text field: at most its size less one characters,
+** always terminated. */
+#define SQL_COPY_FIELD(field, text) gen__str_ncpy((field), (text), (int)sizeof(field) - 1)
+
 int sql__utils_build_ascii_cond(const char *table, const char *field, const char *val, int op,
                                 sql_search *search) {
-  (void)op;
   SQL_GATE();
   SQL_GUARD(SQL_PTR_OK(table) && SQL_PTR_OK(field) && SQL_PTR_OK(val));
   SQL_GUARD(SQL_PTR_OK(search));
-  return SQL_ERR_INTERNAL;
+  SQL_REQUIRE(search->num_conds >= 0 && search->num_conds < SQL_MAX_CONDS, SQL_ERR_INTERNAL);
+  op = sql_cond_op(op, val);
+
+  sql_cond *ascii_cond = sql_next_cond(search);
+  SQL_SOFT(SQL_FITS(table, ascii_cond->table));
+  SQL_COPY_FIELD(ascii_cond->table, table);
+  SQL_SOFT(SQL_FITS(field, ascii_cond->name));
+  SQL_COPY_FIELD(ascii_cond->name, field);
+  ascii_cond->op = op;
+  ascii_cond->value_type = SQL_TYPE_CHAR;
+  SQL_SOFT(SQL_FITS(val, ascii_cond->value.s));
+  SQL_COPY_FIELD(ascii_cond->value.s, val);
+  search->num_conds++;
+  return SQL_OK;
 }
 
 int sql__utils_set_ascii_cond_not_sensitive(sql_search *search) {
   SQL_GATE();
   SQL_GUARD(SQL_PTR_OK(search));
-  return SQL_ERR_INTERNAL;
+  SQL_REQUIRE(search->num_conds >= 1 && search->num_conds <= SQL_MAX_CONDS, SQL_ERR_INTERNAL);
+  search->conds[search->num_conds - 1].not_sensitive = 1;
+  return SQL_OK;
 }
+
+/* A table name of a column-to-column condition is cut to 64 characters before it
+** is lower-cased, and then to its field. */
+#define SQL_TABLE_LWR_SIZE 65
 
 int sql__utils_build_field_cond(const char *table, const char *name, int op, const char *table2,
                                 const char *name2, sql_search *search) {
-  (void)op;
   SQL_GATE();
   SQL_GUARD(SQL_PTR_OK(table) && SQL_PTR_OK(name));
   SQL_GUARD(SQL_PTR_OK(table2) && SQL_PTR_OK(name2));
   SQL_GUARD(SQL_PTR_OK(search));
-  return SQL_ERR_INTERNAL;
+  SQL_REQUIRE(search->num_conds >= 0 && search->num_conds < SQL_MAX_CONDS, SQL_ERR_INTERNAL);
+
+  char table_lwr[SQL_TABLE_LWR_SIZE], table2_lwr[SQL_TABLE_LWR_SIZE];
+  SQL_SOFT(SQL_FITS(table, table_lwr));
+  gen__str_lwr(SQL_COPY_FIELD(table_lwr, table));
+  SQL_SOFT(SQL_FITS(table2, table2_lwr));
+  gen__str_lwr(SQL_COPY_FIELD(table2_lwr, table2));
+  op = sql_cond_op(op, name);
+
+  sql_cond *field_cond = sql_next_cond(search);
+  SQL_SOFT(SQL_FITS(table_lwr, field_cond->table));
+  SQL_COPY_FIELD(field_cond->table, table_lwr);
+  SQL_SOFT(SQL_FITS(name, field_cond->name));
+  SQL_COPY_FIELD(field_cond->name, name);
+  field_cond->op = op;
+  SQL_SOFT(SQL_FITS(table2_lwr, field_cond->table2));
+  SQL_COPY_FIELD(field_cond->table2, table2_lwr);
+  SQL_SOFT(SQL_FITS(name2, field_cond->name2));
+  SQL_COPY_FIELD(field_cond->name2, name2);
+  field_cond->is_field = 1;
+  search->num_conds++;
+  return SQL_OK;
 }
 
 int sql__utils_copy_search(const sql_search *search_from, sql_search *search_to) {
   SQL_GUARD(SQL_PTR_OK(search_from));
   SQL_GUARD(SQL_PTR_OK(search_to));
-  return SQL_ERR_INTERNAL;
+  /* No search holds more than its slots; reading past them would leave the record. */
+  SQL_REQUIRE(search_from->num_conds <= SQL_MAX_CONDS, SQL_ERR_INTERNAL);
+  const int n = search_from->num_conds > 0 ? search_from->num_conds : 0;
+  /* A search copied onto itself keeps its conditions; only the unused slots clear. */
+  if (search_to != search_from) {
+    std::memset(search_to, 0, sizeof *search_to);
+    if (n) gen__mem_memcpy(search_to->conds, search_from->conds, (ullong)n * sizeof(sql_cond));
+  } else {
+    std::memset(search_to->conds + n, 0, (size_t)(SQL_MAX_CONDS - n) * sizeof(sql_cond));
+  }
+  search_to->num_conds = n;
+  return SQL_OK;
 }
 
 int sql__utils_free_search(sql_search *search_rec) {
   SQL_GUARD(SQL_PTR_OK(search_rec));
-  return SQL_ERR_INTERNAL;
+  search_rec->num_conds = 0;
+  return SQL_OK;
 }
 
 /* ====================================================================================
 ** Result sets.
 ** ==================================================================================== */
 
+/* Bytes of one cell by type code; 0 for a code without a layout. */
+static constexpr ullong sql_cell_widths[] = {
+    SQL_CHAR_CELL_SIZE, /* SQL_TYPE_CHAR */
+    sizeof(double),     /* SQL_TYPE_FLOAT */
+    sizeof(int),        /* SQL_TYPE_INT */
+    sizeof(sql_raw),    /* SQL_TYPE_LONG */
+    sizeof(int),        /* SQL_TYPE_INT_ALT */
+};
+static constexpr int sql_num_types = (int)(sizeof sql_cell_widths / sizeof sql_cell_widths[0]);
+static_assert(sql_num_types == SQL_TYPE_INT_ALT + 1, "a width for every type code");
+
+/* A merge's row total fits an int, so a column's byte size always fits the 64-bit
+** size that the reallocation takes. */
+static constexpr bool sql_widths_fit(int i) {
+  return i == sql_num_types ||
+         (sql_cell_widths[i] <= ~0ull / 0x7fffffffull && sql_widths_fit(i + 1));
+}
+static_assert(sql_widths_fit(0), "a column's byte size fits 64 bits");
+
+static ullong sql_cell_width(int type) {
+  return (type >= 0 && type < sql_num_types) ? sql_cell_widths[type] : 0;
+}
+
+/* Frees a block that a record holds, if it holds one, and clears the field. */
+template <class T>
+static void sql_release(T *&block) {
+  if (block) {
+    SQL_FREE(block);
+    block = nullptr;
+  }
+}
+
+/* Frees the texts of rows [from, from + count) of a long column; a null row owns
+** none, whatever its cell holds. */
+static void sql_free_long_rows(sql_col *col, int from, int count) {
+  sql_raw *cells = static_cast<sql_raw *>(col->data);
+  for (int r = from; r < from + count; r++)
+    if (!col->nulls[r]) sql_release(cells[r].raw);
+}
+
 int sql__utils_free_results(sql_results *results_rec) {
   SQL_GUARD(SQL_PTR_OK(results_rec));
-  return SQL_ERR_INTERNAL;
+  for (int i = 0; results_rec->cols && i < results_rec->num_cols; i++) {
+    sql_col *col = &results_rec->cols[i];
+    /* Only rows below num_rows hold texts that the set owns. */
+    if (col->type == SQL_TYPE_LONG && col->data && col->nulls)
+      sql_free_long_rows(col, 0, results_rec->num_rows);
+    sql_release(col->nulls);
+    sql_release(col->data);
+  }
+  sql_release(results_rec->cols);
+  std::memset(results_rec, 0, sizeof *results_rec);
+  return SQL_OK;
+}
+
+/* Grows a column's cells and flags to exactly total rows. A buffer whose reallocation
+** fails stays as it was, so the column still holds its old rows. */
+static int sql_grow_col(sql_col *col, int total, ullong width) {
+  void *_new_buf = SQL_REALLOC(col->data, (ullong)total * width);
+  SQL_REQUIRE(SQL_PTR_OK(_new_buf), SQL_ERR_NO_MEMORY);
+  col->data = _new_buf;
+  _new_buf = SQL_REALLOC(col->nulls, (ullong)total);
+  SQL_REQUIRE(SQL_PTR_OK(_new_buf), SQL_ERR_NO_MEMORY);
+  col->nulls = static_cast<unsigned char *>(_new_buf);
+  return SQL_OK;
+}
+
+/* Appends the add rows of col2 after the old rows of col1, growing col1 to total
+** rows first when grow is set. *copied counts the long rows written into col1, so
+** that a failed merge can give their texts back. The source is read only after the
+** growth: when a set is merged into itself, col2 is col1. */
+static int sql_merge_col(sql_col *col1, const sql_col *col2, int old, int add, int total,
+                         bool grow, int *copied) {
+  SQL_GUARD(SQL_PTR_OK(col1) && SQL_PTR_OK(col2));
+  SQL_REQUIRE(col1->type == col2->type, SQL_ERR_INTERNAL);
+  const ullong width = sql_cell_width(col1->type);
+  /* A code without a layout is refused by this check, which fails on equal codes. */
+  if (!width) SQL_REQUIRE(col1->type != col2->type, SQL_ERR_INTERNAL);
+  if (grow) {
+    const int status = sql_grow_col(col1, total, width);
+    if (status != SQL_OK) return status;
+  }
+  gen__mem_memcpy(col1->nulls + old, col2->nulls, (ullong)add);
+  if (col1->type != SQL_TYPE_LONG) {
+    gen__mem_memcpy(static_cast<char *>(col1->data) + (ullong)old * width, col2->data,
+                    (ullong)add * width);
+    return SQL_OK;
+  }
+  sql_raw *raw_p1 = static_cast<sql_raw *>(col1->data) + old;
+  const sql_raw *raw_p2 = static_cast<const sql_raw *>(col2->data);
+  for (int r = 0; r < add; r++, raw_p1++, raw_p2++) {
+    ++*copied;
+    raw_p1->raw = nullptr;
+    /* A null row, or one without text, owns nothing: it is copied as null. */
+    if (!col2->nulls[r] && raw_p2->raw) {
+      char *copy = SQL_STRDUP(raw_p2->raw);
+      if (SQL_PTR_OK(copy)) raw_p1->raw = copy;
+      SQL_REQUIRE(SQL_NOT_NULL(raw_p1->raw), SQL_ERR_STRDUP);
+    }
+    raw_p1->len = raw_p2->len;
+  }
+  return SQL_OK;
+}
+
+/* Gives back the texts that a failed merge duplicated: every appended row of the long
+** columns before the column that failed, and the first copied rows of that one. The
+** grown buffers stay; they still hold the old rows. */
+static void sql_undo_merge(sql_results *results, int failed, int old, int add, int copied) {
+  for (int k = 0; k <= failed; k++) {
+    const int rows = k < failed ? add : copied;
+    /* rows is 0 in a failed column that did not pass its checks: it is not read. */
+    if (rows > 0 && results->cols[k].type == SQL_TYPE_LONG)
+      sql_free_long_rows(&results->cols[k], old, rows);
+  }
 }
 
 int sql__utils_merge_results(sql_results *results1, const sql_results *results2) {
   SQL_GUARD(SQL_PTR_OK(results1) && SQL_PTR_OK(results2));
-  return SQL_ERR_INTERNAL;
+  SQL_REQUIRE(results1->num_cols == results2->num_cols, SQL_ERR_INTERNAL);
+  const int add = results2->num_rows;
+  if (add <= 0) return SQL_OK;
+  const int old = results1->num_rows > 0 ? results1->num_rows : 0;
+  const long long total = (long long)old + add;
+  SQL_REQUIRE(total == (int)total, SQL_ERR_INTERNAL);
+  const bool grow = total > results1->max_rows;
+
+  for (int i = 0; i < results1->num_cols; i++) {
+    int copied = 0;
+    const int status = sql_merge_col(results1->cols + i, results2->cols + i, old, add,
+                                     (int)total, grow, &copied);
+    if (status != SQL_OK) {
+      sql_undo_merge(results1, i, old, add, copied);
+      return status;
+    }
+  }
+  results1->max_rows = results1->num_rows = (int)total;
+  return SQL_OK;
 }
 
 /* ====================================================================================
@@ -441,15 +637,34 @@ int sql__utils_copy_fetch(const sql_fetch *fetch_from, sql_fetch *fetch_to) {
   SQL_GATE();
   SQL_GUARD(SQL_PTR_OK(fetch_from));
   SQL_GUARD(SQL_PTR_OK(fetch_to));
-  return SQL_ERR_INTERNAL;
+  /* A list copied onto itself is already its own copy; clearing it first would lose it. */
+  if (fetch_from == fetch_to) return SQL_OK;
+  fetch_to->attrs = nullptr;
+  fetch_to->num_attrs = 0;
+  const int n = fetch_from->num_attrs;
+  if (n <= 0) return SQL_OK;
+  const ullong size = (ullong)n * sizeof(sql_fetch_attr);
+  SQL_STORE_BLOCK(fetch_to->attrs, SQL_MALLOC(size), SQL_ERR_NO_MEMORY);
+  gen__mem_memcpy(fetch_to->attrs, fetch_from->attrs, size);
+  fetch_to->num_attrs = n;
+  return SQL_OK;
 }
 
 int sql__utils_free_fetch(sql_fetch *fetch) {
-  (void)fetch;
-  return SQL_ERR_INTERNAL;
+  sql_release(fetch->attrs);
+  fetch->num_attrs = 0;
+  return SQL_OK;
 }
 
 int sql__utils_free_rec(sql_rec *rec) {
   SQL_GUARD(SQL_PTR_OK(rec));
-  return SQL_ERR_INTERNAL;
+  for (int i = 0; rec->vals && i < rec->num_vals; i++) {
+    sql_rec_val *val = &rec->vals[i];
+    if (val->type == SQL_TYPE_LONG) sql_release(val->raw);
+    val->type = -1;
+  }
+  sql_release(rec->vals);
+  rec->num_vals = 0;
+  rec->max_vals = 0;
+  return SQL_OK;
 }
