@@ -322,6 +322,24 @@ TEST_F(ResultsTest, MergeWithinRoomReallocatesNothing) {
   }
 }
 
+/* Fixed-width cells and flags move in one block copy per column, however many rows:
+** the merge makes no other call of the low-level services. */
+TEST_F(ResultsTest, FixedWidthColumnsMoveInOneCopyEach) {
+  std::string many;
+  for (int r = 0; r < 50; r++) many += (r % 7 ? std::to_string(r) : std::string("-")) + " ";
+  sql_results target =
+      make_set({{SQL_TYPE_INT, ""}, {SQL_TYPE_CHAR, ""}, {SQL_TYPE_FLOAT, ""}}, 100);
+  sql_results source = make_set({{SQL_TYPE_INT, many.c_str()},
+                                 {SQL_TYPE_CHAR, many.c_str()},
+                                 {SQL_TYPE_FLOAT, many.c_str()}});
+  const long calls = gdbl_calls();
+  ASSERT_EQ(sql__utils_merge_results(&target, &source), SQL_OK);
+  EXPECT_EQ(gdbl_calls() - calls, 6);
+  for (int c = 0; c < 3; c++) EXPECT_EQ(rows_of(target, c), rows_of(source, c));
+  EXPECT_EQ(sql__utils_free_results(&target), SQL_OK);
+  EXPECT_EQ(sql__utils_free_results(&source), SQL_OK);
+}
+
 /* The target's new long rows hold texts of their own: releasing the source leaves
 ** them intact. Null rows and rows without text are copied as null, with no copy. */
 TEST_F(ResultsTest, MergedLongTextsBelongToTheTarget) {
@@ -519,15 +537,18 @@ TEST_F(ResultsTest, FailedReallocationKeepsTheOldBufferAndLeaksNothing) {
       gdbl_reset();
       sql_results target = make_set({{SQL_TYPE_LONG, "a b"}, {SQL_TYPE_INT, "1 2"}});
       sql_results source = make_set({{SQL_TYPE_LONG, "c d"}, {SQL_TYPE_INT, "3 4"}});
+      /* Each buffer that may grow: its column, cells or flags, block and size. */
       struct Buffer {
-        void *const *field;
+        const sql_col *col;
+        bool cells;
         const void *block;
         ullong size;
+        const void *now() const { return cells ? col->data : (const void *)col->nulls; }
       } buffers[4];
       for (int c = 0; c < 2; c++) {
-        sql_col &col = target.cols[c];
-        buffers[2 * c] = {&col.data, col.data, gdbl_block_size(col.data)};
-        buffers[2 * c + 1] = {(void *const *)&col.nulls, col.nulls, gdbl_block_size(col.nulls)};
+        const sql_col *col = &target.cols[c];
+        buffers[2 * c] = {col, true, col->data, gdbl_block_size(col->data)};
+        buffers[2 * c + 1] = {col, false, col->nulls, gdbl_block_size(col->nulls)};
       }
       const int live = gdbl_live_blocks();
       const int mark = gdbl_event_count();
@@ -543,7 +564,7 @@ TEST_F(ResultsTest, FailedReallocationKeepsTheOldBufferAndLeaksNothing) {
       bool kept = false;
       for (const Buffer &buf : buffers)
         if (buf.block == failed->old_block)
-          kept = *buf.field == buf.block && gdbl_block_size(buf.block) == buf.size;
+          kept = buf.now() == buf.block && gdbl_block_size(buf.block) == buf.size;
       EXPECT_TRUE(kept) << "the column keeps the buffer it had";
       EXPECT_EQ(gdbl_live_blocks(), live);
       EXPECT_EQ(target.num_rows, 2);
