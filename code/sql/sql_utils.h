@@ -347,8 +347,9 @@ SQL_API int sql__utils_build_field_cond(const char *table, const char *name, int
                                         sql_search *search);
 
 /* Replaces search_to by a copy of search_from: every slot zeroed, then the source's
-** conditions copied. Returns SQL_OK or SQL_ERR_INTERNAL.
-** Guards: search_from; search_to. */
+** conditions copied. A search copied onto itself keeps its conditions.
+** Returns SQL_OK, or SQL_ERR_INTERNAL when guarded out or when search_from counts
+** more than 20 conditions (target unchanged). Guards: search_from; search_to. */
 SQL_API int sql__utils_copy_search(const sql_search *search_from, sql_search *search_to);
 
 /* Empties a search: num_conds becomes 0; the slots are not cleared.
@@ -364,20 +365,25 @@ SQL_API int sql__utils_free_results(sql_results *results_rec);
 
 /* Appends the rows of results2 to results1, which has the same columns (count and
 ** types). Flags and cells are copied and long texts duplicated, so the two sets
-** share no memory; results2 is only read and may be results1 itself. A column that
-** lacks room is grown to exactly the new total; afterwards num_rows and max_rows
-** both equal it. A source without rows changes nothing.
-** Returns SQL_OK; SQL_ERR_INTERNAL when guarded out or the columns differ (count,
-** a missing column array, type, unknown type code); SQL_ERR_NO_MEMORY when a column
-** cannot grow; SQL_ERR_STRDUP when a long text cannot be copied. After a failure
-** results1 keeps its counts and holds its old rows; the columns before the failing
-** one may have grown. Guards: results1, results2. */
+** share no memory; results2 is only read and may be results1 itself. A null row of
+** a long column, or one whose raw is null, is copied as null (no text). A column
+** that lacks room is grown to exactly the new total; afterwards num_rows and
+** max_rows both equal it. A source without rows changes nothing. Exact growth means
+** that many small merges reallocate every time: presize max_rows when you can.
+** Returns SQL_OK; SQL_ERR_INTERNAL when guarded out, the columns differ (count, a
+** missing column array, type, unknown type code) or the row total would exceed
+** INT_MAX (nothing changed); SQL_ERR_NO_MEMORY when a column cannot grow;
+** SQL_ERR_STRDUP when a long text cannot be copied. After a failure results1 keeps
+** its counts and holds exactly its old rows, and the texts this call copied have
+** been freed again; the columns before the failing one may have grown.
+** Guards: results1, results2. */
 SQL_API int sql__utils_merge_results(sql_results *results1, const sql_results *results2);
 
 /* Replaces fetch_to by a copy of fetch_from with an attribute array of its own.
 ** fetch_to is taken as empty: an array it holds is overwritten, not freed. A source
 ** of no attributes (num_attrs 0 or less) leaves the target all zero and allocates
-** nothing. Returns SQL_OK; SQL_ERR_NO_MEMORY when the array cannot be allocated
+** nothing; a list copied onto itself is left as it is. Returns SQL_OK; SQL_ERR_NO_MEMORY when
+*the array cannot be allocated
 ** (target empty); SQL_ERR_INTERNAL when gated off or guarded out (both unchanged).
 ** Gated. Guards: fetch_from; fetch_to. */
 SQL_API int sql__utils_copy_fetch(const sql_fetch *fetch_from, sql_fetch *fetch_to);
