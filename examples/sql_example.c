@@ -30,14 +30,13 @@ enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
 /* The type table's second dialect names types that SQLite understands. */
 #define TYPE_DIALECT 1
-#define MAX_SHOWN 16       /* columns that --show may list */
+#define MAX_SHOWN 16 /* columns that --show may list */
 #define MAX_PAGE_ROWS 100000
-#define LONG_SHOWN 32      /* characters of a long text printed in the table */
+#define LONG_SHOWN 32 /* characters of a long text printed in the table */
 
 /* Result-set buffers belong to the sets, which the module frees through the
 ** low-level services: they are allocated there too. */
 #define GEN_MALLOC(size) gen__mem_malloc((ullong)(size), 1, __FILE__, __LINE__)
-#define GEN_FREE(block) gen__mem_free((block), 1, __FILE__, __LINE__)
 
 static int block_ok(const void *block) { return (ullong)(uintptr_t)block > 1000; }
 
@@ -50,8 +49,8 @@ typedef struct column_def {
 } column_def;
 
 static const column_def columns[] = {
-    {"traveller", SQL_TYPE_CHAR, "text"},   {"city", SQL_TYPE_CHAR, "text"},
-    {"spent", SQL_TYPE_FLOAT, "float"},     {"budget", SQL_TYPE_INT, "integer"},
+    {"traveller", SQL_TYPE_CHAR, "text"},  {"city", SQL_TYPE_CHAR, "text"},
+    {"spent", SQL_TYPE_FLOAT, "float"},    {"budget", SQL_TYPE_INT, "integer"},
     {"notes", SQL_TYPE_LONG, "long text"},
 };
 #define NUM_COLUMNS ((int)(sizeof columns / sizeof columns[0]))
@@ -102,16 +101,17 @@ typedef struct options {
 
 /* Without arguments the program runs this, which uses every feature, one refused
 ** column name included. */
+/* clang-format off */
 static const char *const demo_args[] = {
-    "--table",     " Trips ",
-    "--show",      "Traveller, CITY ,spent,budget,notes,e-mail",
-    "--where",     "traveller LIKE *a*",
-    "--where",     "City=berlin",
-    "--nocase",    "--where",
-    "spent <= 900", "--where-col",
-    "spent<budget", "--page",
-    "2",
+    "--table", " Trips ",
+    "--show", "Traveller, CITY ,spent,budget,notes,e-mail",
+    "--where", "traveller LIKE *a*",
+    "--where", "City=berlin", "--nocase",
+    "--where", "spent <= 900",
+    "--where-col", "spent<budget",
+    "--page", "2",
 };
+/* clang-format on */
 
 static void usage(FILE *out) {
   fputs(
@@ -133,9 +133,11 @@ static void usage(FILE *out) {
       "\n"
       "Conditions are joined by AND, at most 20. VALUE is the text after the operator and\n"
       "the blanks that follow it, at most 64 characters.\n"
-      "Columns: traveller (text), city (text), spent (float), budget (integer),\n"
-      "notes (long text).\n",
+      "Columns:",
       out);
+  for (int i = 0; i < NUM_COLUMNS; i++)
+    fprintf(out, "%s %s (%s)", i ? "," : "", columns[i].name, columns[i].what);
+  fputs("\n", out);
 }
 
 static int bad_args(const char *format, ...) {
@@ -269,6 +271,7 @@ static int pick_columns(const char *show, const column_def **picked, int *num_p)
 
 static int lib_ok(int status, const char *what) {
   if (status == SQL_OK) return 1;
+  fflush(stdout);
   fprintf(stderr, "sql_example: %s failed with status %d\n", what, status);
   return 0;
 }
@@ -300,11 +303,12 @@ static int is_text_type(int type) { return type == SQL_TYPE_CHAR || type == SQL_
 ** by the module and known to the table. */
 static int cond_column(const char *text, size_t len, const char *arg,
                        char id[SQL_ID_MAX_LEN + 1], const column_def **col_p) {
-  if (len == 0) return bad_args("no column name before the operator in '%s'", arg);
+  if (len == 0) return bad_args("a column name is missing in '%s'", arg);
   int ok = check_name(text, len, "column", "", id);
-  if (ok < 0) return EXIT_FAILED;
+  if (ok < 0) return out_of_memory();
   if (!ok) return bad_args("the column name in '%s' is refused (message above)", arg);
-  if (!(*col_p = find_column(id))) return bad_args("the table has no column named in '%s'", arg);
+  if (!(*col_p = find_column(id)))
+    return bad_args("the table has no column named in '%s'", arg);
   return EXIT_OK;
 }
 
@@ -336,7 +340,8 @@ static int add_condition(const cond_arg *ca, const char *table, sql_search *sear
   } else {
     double f;
     int i;
-    if (op == SQL_OP_IS_NULL && *value) return bad_args("IS NULL takes no value: '%s'", ca->text);
+    if (op == SQL_OP_IS_NULL && *value)
+      return bad_args("IS NULL takes no value: '%s'", ca->text);
     if (strlen(value) > SQL_VALUE_MAX_LEN)
       return bad_args("the value in '%s' is longer than 64 characters", ca->text);
     if (op != SQL_OP_IS_NULL && op != SQL_OP_LIKE && !is_text_type(col->type) &&
@@ -463,7 +468,8 @@ static int bind_search(sqlite3_stmt *stmt, const sql_search *search) {
 
 /* Prints the search as the module stored it: a LIKE without "*" has become "=". */
 static int print_search(const sql_search *search) {
-  printf("\nSearch, %d condition%s:\n", search->num_conds, search->num_conds == 1 ? "" : "s");
+  printf("\nSearch as the module holds it, %d condition%s:\n", search->num_conds,
+         search->num_conds == 1 ? "" : "s");
   for (int c = 0; c < search->num_conds; c++) {
     const sql_cond *cond = &search->conds[c];
     char op[SQL_ASC_OP_SIZE];
@@ -472,7 +478,9 @@ static int print_search(const sql_search *search) {
     if (cond->is_field) {
       printf(" %s.%s", cond->table2, cond->name2);
     } else if (cond->op != SQL_OP_IS_NULL) {
-      printf(" '%s'", cond->value.s);
+      /* Texts are quoted; a number is bound as a number. */
+      const int text = cond->op == SQL_OP_LIKE || is_text_type(find_column(cond->name)->type);
+      printf(text ? " '%s'" : " %s", cond->value.s);
     }
     if (cond->op == SQL_OP_LIKE && !cond->is_field) {
       char pattern[2 * SQL_VALUE_MAX_LEN + 1];
@@ -513,8 +521,10 @@ static int create_table(sqlite3 *db, const char *table, const char *file, sql_st
   if (sqlite3_exec(db, sql->s, NULL, NULL, NULL) != SQLITE_OK) {
     db_failed(db, "cannot create the table");
     if (file)
-      fprintf(stderr, "  The example creates and fills a table of its own in %s: name another"
-                      " table or file.\n", file);
+      fprintf(stderr,
+              "  The example creates and fills a table of its own in %s: name another"
+              " table or file.\n",
+              file);
     return EXIT_FAILED;
   }
   return EXIT_OK;
@@ -556,10 +566,14 @@ static int fill_table(sqlite3 *db, const char *table, sql_str *sql) {
 
 static ullong cell_width(int type) {
   switch (type) {
-    case SQL_TYPE_CHAR: return SQL_CHAR_CELL_SIZE;
-    case SQL_TYPE_FLOAT: return sizeof(double);
-    case SQL_TYPE_LONG: return sizeof(sql_raw);
-    default: return sizeof(int);
+    case SQL_TYPE_CHAR:
+      return SQL_CHAR_CELL_SIZE;
+    case SQL_TYPE_FLOAT:
+      return sizeof(double);
+    case SQL_TYPE_LONG:
+      return sizeof(sql_raw);
+    default:
+      return sizeof(int);
   }
 }
 
@@ -686,8 +700,11 @@ static void print_table(const sql_results *set, const column_def *const *picked)
     }
   }
   printf("\n");
-  for (int c = 0; c < set->num_cols; c++)
-    printf("%s%-*s", c ? " | " : "", width[c], picked[c]->name);
+  for (int c = 0; c < set->num_cols; c++) {
+    /* The last column is not padded: no line ends in blanks. */
+    const int pad = c + 1 < set->num_cols ? width[c] : 0;
+    printf("%s%-*s", c ? " | " : "", pad, picked[c]->name);
+  }
   printf("\n");
   for (int c = 0; c < set->num_cols; c++) {
     printf("%s", c ? "-+-" : "");
@@ -698,8 +715,9 @@ static void print_table(const sql_results *set, const column_def *const *picked)
     for (int c = 0; c < set->num_cols; c++) {
       /* Numbers line up on the right, texts on the left. */
       const int right = !is_text_type(set->cols[c].type);
+      const int pad = right ? width[c] : c + 1 < set->num_cols ? -width[c] : 0;
       format_cell(&set->cols[c], r, cell, sizeof cell);
-      printf("%s%*s", c ? " | " : "", right ? width[c] : -width[c], cell);
+      printf("%s%*s", c ? " | " : "", pad, cell);
     }
     printf("\n");
   }
@@ -722,11 +740,12 @@ static int work(const options *opts, session *s) {
   const column_def *picked[MAX_SHOWN];
   int num_picked, status;
 
-  printf("Names:\n");
+  printf("Names of the table and of the columns to show:\n");
   int ok = check_name(opts->table, strlen(opts->table), "table", "", table);
   if (ok < 0) return out_of_memory();
   if (!ok) return bad_args("the table name '%s' is refused (message above)", opts->table);
   if ((status = pick_columns(opts->show, picked, &num_picked)) != EXIT_OK) return status;
+  if (opts->num_conds > 0) printf("\nNames in the conditions:\n");
   for (int c = 0; c < opts->num_conds; c++)
     if ((status = add_condition(&opts->conds[c], table, &s->search)) != EXIT_OK) return status;
   if (!print_search(&s->search)) return EXIT_FAILED;
