@@ -1,0 +1,26 @@
+# Checks what a Windows module imports: its import table names only the system and
+# the C runtime, and the delay-loaded DLL is no import of its own, only named by the
+# module for its delay-load descriptor (the linker that builds it may leave the PE
+# header's delay-import entry empty, so the name in the image is what shows it).
+set(allowed kernel32.dll msvcrt.dll)
+execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cannot read the import table of ${MODULE}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" rows "${dump}")
+set(imported "")
+foreach(row IN LISTS rows)
+  string(SUBSTRING "${row}" 10 -1 name)
+  string(TOLOWER "${name}" name)
+  list(APPEND imported ${name})
+endforeach()
+set(unexpected ${imported})
+list(REMOVE_ITEM unexpected ${allowed})
+if(unexpected)
+  message(FATAL_ERROR "${MODULE} imports more than the system and the C runtime: ${unexpected}")
+endif()
+file(STRINGS ${MODULE} named REGEX "${DELAYED}")
+if(NOT named)
+  message(FATAL_ERROR "${MODULE} has no delay-load descriptor for ${DELAYED}")
+endif()
+message(STATUS "imports: ${imported}; ${DELAYED} by delay-load")

@@ -1,0 +1,102 @@
+/*
+** Loading on Windows: the SQL DLL does no work when it loads, switches off thread
+** notifications, and binds the low-level services DLL only at the first call that
+** uses one of its functions.
+**
+** The program imports neither DLL: it loads the SQL DLL itself and watches which
+** modules the process holds. It lives beside the SQL DLL and the stand-in, as an
+** application does, and is one test because the modules a process has loaded are
+** the process's state.
+*/
+#include "sql_utils.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winternl.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+/* The loader's record of a module, up to its flags: the 64-bit layout that the
+** system's loader has kept since its first 64-bit release. */
+struct LoaderEntry {
+  LIST_ENTRY in_load_order, in_memory_order, in_init_order;
+  void *base, *entry_point;
+  ULONG image_size;
+  UNICODE_STRING full_name, base_name;
+  ULONG flags;
+};
+/* Set by DisableThreadLibraryCalls: no thread attach or detach notifications. */
+constexpr ULONG kNoThreadCalls = 0x00040000;
+
+const LoaderEntry *loader_entry(HMODULE module) {
+  PROCESS_BASIC_INFORMATION info{};
+  if (NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &info,
+                                sizeof info, nullptr) != 0)
+    return nullptr;
+  const PEB_LDR_DATA *ldr = info.PebBaseAddress->Ldr;
+  const LIST_ENTRY *head = &ldr->InMemoryOrderModuleList;
+  for (const LIST_ENTRY *link = head->Flink; link != head; link = link->Flink) {
+    const LoaderEntry *e = CONTAINING_RECORD(link, LoaderEntry, in_memory_order);
+    if (e->base == (void *)module) return e;
+  }
+  return nullptr;
+}
+
+bool loaded(const char *name) { return GetModuleHandleA(name) != nullptr; }
+
+std::string folder_of(HMODULE module) {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(module, path, MAX_PATH);
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of("\\/"));
+}
+
+template <class F>
+F entry(HMODULE sql, const char *name) {
+  FARPROC f = GetProcAddress(sql, name);
+  EXPECT_NE(f, nullptr) << name;
+  return reinterpret_cast<F>(reinterpret_cast<void *>(f));
+}
+
+TEST(Loading, LowLevelServicesAreBoundAtTheFirstCallThatUsesThem) {
+  ASSERT_FALSE(loaded(SQL_MODULE_NAME));
+  ASSERT_FALSE(loaded(GEN_MODULE_NAME));
+
+  HMODULE sql = LoadLibraryA(SQL_MODULE_NAME);
+  ASSERT_NE(sql, nullptr) << GetLastError();
+  EXPECT_FALSE(loaded(GEN_MODULE_NAME)) << "bound when the SQL DLL loaded";
+
+  const LoaderEntry *e = loader_entry(sql);
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(e->flags & kNoThreadCalls, 0u) << "thread notifications still on";
+
+  /* Neither initialisation nor the database interface calls a low-level service. */
+  auto init = entry<int (*)(void)>(sql, "sql__utils_init");
+  auto select = entry<int (*)(void)>(sql, "sql__hli_select");
+  auto cleanup = entry<int (*)(void)>(sql, "sql__gen_cleanup");
+  auto get_asc_op = entry<int (*)(int, char *)>(sql, "sql__utils_get_asc_op");
+  ASSERT_TRUE(init && select && cleanup && get_asc_op);
+  EXPECT_EQ(init(), SQL_OK);
+  EXPECT_EQ(select(), SQL_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(cleanup(), SQL_OK);
+  EXPECT_FALSE(loaded(GEN_MODULE_NAME)) << "bound before a call that uses it";
+
+  /* The trace gate is the first service this lookup uses. */
+  char op[SQL_ASC_OP_SIZE] = "";
+  EXPECT_EQ(get_asc_op(SQL_OP_LE, op), SQL_OK);
+  EXPECT_STREQ(op, "<=");
+  HMODULE gen = GetModuleHandleA(GEN_MODULE_NAME);
+  ASSERT_NE(gen, nullptr) << "not bound by the first call that uses it";
+  /* The one the loader found first: the stand-in in the application's folder. */
+  EXPECT_EQ(folder_of(gen), folder_of(nullptr));
+
+  /* Unloading does no work of its own, and what was bound stays bound. */
+  EXPECT_TRUE(FreeLibrary(sql));
+  EXPECT_FALSE(loaded(SQL_MODULE_NAME));
+  EXPECT_TRUE(loaded(GEN_MODULE_NAME));
+}
+
+}  // namespace
