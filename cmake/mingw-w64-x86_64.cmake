@@ -2,7 +2,6 @@
 #   cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 # The posix thread model is the one whose C++ library has std::thread and std::mutex;
 # every module links its runtime statically, so no MinGW DLL has to travel with it.
-# Tests run under Wine when it is installed.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -19,7 +18,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Each test program runs under Wine: quietly, in a prefix of the build tree, without
+# the dialogs that offer to install Wine's extra components.
 find_program(ULMORA_WINE NAMES wine wine64)
 if(ULMORA_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ULMORA_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wine
+    WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${ULMORA_WINE})
 endif()

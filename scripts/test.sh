@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the library and runs its whole test suite on Linux. Installs what the
-# build needs when it is missing (Debian packages; needs root or sudo).
+# Builds the library and runs its whole test suite on Linux, then on 64-bit Windows
+# under Wine (scripts/test-windows.sh). Installs what the builds need when it is
+# missing (Debian packages; needs root or sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,3 +21,6 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure
 bash scripts/test-install.sh build
+
+# Then the same suite on 64-bit Windows: a MinGW-w64 cross build, run under Wine.
+bash scripts/test-windows.sh

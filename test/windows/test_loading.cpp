@@ -14,7 +14,6 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -71,6 +70,9 @@ TEST(Loading, LowLevelServicesAreBoundAtTheFirstCallThatUsesThem) {
 
   const LoaderEntry *e = loader_entry(sql);
   ASSERT_NE(e, nullptr);
+  /* The name just before the flags shows that the record is read as laid out. */
+  std::wstring base(e->base_name.Buffer, e->base_name.Length / sizeof(wchar_t));
+  EXPECT_EQ(base, std::wstring(L"" SQL_MODULE_NAME));
   EXPECT_NE(e->flags & kNoThreadCalls, 0u) << "thread notifications still on";
 
   /* Neither initialisation nor the database interface calls a low-level service. */
