@@ -24,15 +24,17 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"
 
-# The settings the toolchain file gives the tests. Wine's server and its background
-# services are started once, before the first test and away from its output: a test
-# that started them would have them hold its output open, and CTest would wait for
-# them to exit. (Wine's notes, such as the missing 32-bit half, say nothing a 64-bit
-# test needs.) They are stopped when the suite has run.
+# The settings the toolchain file gives the tests. The prefix is made once. Wine's
+# server and its background services are started before the first test and away
+# from its output: a test that started them would have them hold its output open,
+# and CTest would wait for them to exit. They are stopped when the suite has run.
+# (Wine's notes, such as the missing 32-bit half, say nothing a 64-bit test needs.)
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot -i </dev/null >/dev/null 2>&1 || true
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i </dev/null >/dev/null 2>&1 || true
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 status=0
 ctest --test-dir "$build" --output-on-failure || status=$?
 

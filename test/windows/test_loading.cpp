@@ -5,8 +5,10 @@
 **
 ** The program imports neither DLL: it loads the SQL DLL itself and watches which
 ** modules the process holds. It lives beside the SQL DLL and the stand-in, as an
-** application does, and is one test because the modules a process has loaded are
-** the process's state.
+** application does; the binding is one test because the modules a process has
+** loaded are the process's state. A copy of the program and of the SQL DLL lives in
+** a folder without the low-level services, where it shows, as a child process, that
+** a binding that fails is raised to the caller and not caught.
 */
 #include "sql_utils.h"
 
@@ -101,4 +103,52 @@ TEST(Loading, LowLevelServicesAreBoundAtTheFirstCallThatUsesThem) {
   EXPECT_TRUE(loaded(GEN_MODULE_NAME));
 }
 
+/* The delay-load helper's exception for a DLL it cannot load. */
+constexpr DWORD kModuleNotFound = 0xC06D007E;
+
+/* The child, in the folder without the low-level services: the first call that uses
+** one ends the process with the exception that reached the top unhandled. */
+LONG WINAPI end_with_exception(EXCEPTION_POINTERS *info) {
+  TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+int unbound_child() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  SetUnhandledExceptionFilter(end_with_exception);
+  HMODULE sql = LoadLibraryA(SQL_MODULE_NAME);
+  if (!sql) return 2;
+  auto init = entry<int (*)(void)>(sql, "sql__utils_init");
+  auto get_asc_op = entry<int (*)(int, char *)>(sql, "sql__utils_get_asc_op");
+  if (!init || !get_asc_op || init() != SQL_OK) return 3;
+  char op[SQL_ASC_OP_SIZE];
+  get_asc_op(SQL_OP_EQ, op);
+  return 0; /* the call returned: the failure was swallowed */
+}
+
+TEST(Loading, BindingFailureIsRaisedToTheCaller) {
+  /* The child's folder is also its current one, which the loader searches too. */
+  std::string folder = folder_of(nullptr) + "/" + UNBOUND_DIR;
+  std::string exe = folder + "/sql_loading_tests.exe";
+  std::string command = "\"" + exe + "\" --unbound";
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION child{};
+  ASSERT_TRUE(CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                             folder.c_str(), &start, &child))
+      << exe << ": " << GetLastError();
+  ASSERT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeProcess(child.hProcess, &code);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  EXPECT_EQ(code, kModuleNotFound) << std::hex << code;
+}
+
 }  // namespace
+
+int main(int argc, char **argv) {
+  if (argc == 2 && std::string(argv[1]) == "--unbound") return unbound_child();
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
