@@ -1,0 +1,135 @@
+/*
+** bench_main.cpp: runs every benchmark and then prints the table of ratios: for each
+** workload, the median time per operation of the library over that of each thing it
+** is compared with, from the same run. The machine may be noisy; the ratios of
+** medians are what the goals are set on.
+*/
+#include "bench.h"
+
+#include "sql_utils.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+void register_text_benchmarks();
+void register_merge_benchmarks();
+void register_lookup_benchmarks();
+
+namespace {
+
+/* Keeps, for every benchmark, the median CPU time per operation in nanoseconds (or
+** its only measurement when it ran without repetitions). */
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ns_per_op;
+
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &run : runs) {
+      if (run.error_occurred) continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (!median && !single) continue;
+      double ops = 1;
+      auto it = run.counters.find("ops");
+      if (it != run.counters.end() && it->second.value > 0) ops = it->second.value;
+      ns_per_op[run.run_name.function_name] =
+          run.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit) / ops;
+    }
+  }
+};
+
+/* One line of the table: the library's benchmark, what it is compared with, and the
+** highest ratio the goal allows (0: shown for information, no goal). */
+struct Ratio {
+  std::string library, other;
+  double goal;
+};
+
+std::vector<Ratio> ratio_rows() {
+  std::vector<Ratio> rows;
+  for (const char *form : {"reused/len", "reused/whole", "huge"}) {
+    std::string base = std::string("text/") + form + "/";
+    rows.push_back({base + "library", base + "sqlite3_str", 1.0});
+    rows.push_back({base + "library", base + "PQExpBuffer", 1.0});
+    rows.push_back({base + "library", base + "std_string", 1.15});
+    rows.push_back({base + "library", base + "memcpy", 0});
+  }
+  for (const char *type : {"char", "float", "int", "int_alt"}) {
+    std::string fresh = std::string("merge/fresh/") + type + "/";
+    std::string room = std::string("merge/room/") + type + "/";
+    rows.push_back({fresh + "library", fresh + "malloc_memcpy", 1.05});
+    rows.push_back({fresh + "library", fresh + "vector", 0});
+    rows.push_back({room + "library", room + "memcpy", 1.05});
+    rows.push_back({room + "library", room + "vector", 0});
+  }
+  rows.push_back({"merge/fresh/long/library", "merge/fresh/long/strdup", 1.05});
+  rows.push_back({"merge/batches/library", "merge/batches/realloc_memcpy", 1.05});
+  rows.push_back({"merge/batches/library", "merge/batches/vector", 0});
+  for (const char *table : {"command", "op"})
+    for (const char *set : {"mix", "hits", "misses"}) {
+      std::string base = std::string("lookup/") + table + "/" + set + "/";
+      rows.push_back({base + "library", base + "ideal", 2.0});
+      rows.push_back({base + "library", base + "unordered_map", 0.9999});
+    }
+  rows.push_back({"lookup/val_sql_id/library", "lookup/val_sql_id/hand_written", 2.0});
+  rows.push_back({"lookup/val_sql_id/library", "lookup/val_sql_id/over_services", 0});
+  return rows;
+}
+
+std::string show_time(double ns) {
+  char buf[32];
+  if (ns >= 1e6)
+    std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
+  else if (ns >= 1e3)
+    std::snprintf(buf, sizeof buf, "%.2f us", ns / 1e3);
+  else
+    std::snprintf(buf, sizeof buf, "%.2f ns", ns);
+  return buf;
+}
+
+/* Returns the number of goals missed. */
+int print_table(const std::map<std::string, double> &ns) {
+  std::printf("\n| workload | library per op | compared with | its time per op | ratio | goal |\n");
+  std::printf("|---|---:|---|---:|---:|---|\n");
+  int missed = 0;
+  for (const Ratio &r : ratio_rows()) {
+    auto a = ns.find(r.library), b = ns.find(r.other);
+    if (a == ns.end() || b == ns.end() || b->second <= 0) continue;
+    std::string workload = r.library.substr(0, r.library.rfind('/'));
+    std::string other = r.other.substr(r.other.rfind('/') + 1);
+    double ratio = a->second / b->second;
+    char goal[48] = "-";
+    if (r.goal > 0) {
+      bool met = ratio <= r.goal;
+      missed += !met;
+      if (r.goal < 1)
+        std::snprintf(goal, sizeof goal, "< 1 %s", met ? "met" : "MISSED");
+      else
+        std::snprintf(goal, sizeof goal, "<= %.2f %s", r.goal, met ? "met" : "MISSED");
+    }
+    std::printf("| %s | %s | %s | %s | %.3f | %s |\n", workload.c_str(),
+                show_time(a->second).c_str(), other.c_str(), show_time(b->second).c_str(), ratio,
+                goal);
+  }
+  return missed;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  sql__utils_init();
+  register_text_benchmarks();
+  register_merge_benchmarks();
+  register_lookup_benchmarks();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  int missed = print_table(reporter.ns_per_op);
+  std::printf("\n%d goal(s) missed\n", missed);
+  benchmark::Shutdown();
+  return 0;
+}
