@@ -93,21 +93,22 @@ const char *const command_misses[] = {
 };
 
 const char *const op_hits[] = {
-    "= 5",     "LIKE 'ab*'", "like 'x*'", "!= 3",    "<> 'a'", "<= 10", ">= 2",
-    "< 7",     "> 0",        "IS NULL",   "is null", "=",      "<3",    ">'b'",
-    "==",      "Like 'a'",   "<= 'm'",    ">= 0.5",
+    "= 5",  "LIKE 'ab*'", "like 'x*'", "!= 3",     "<> 'a'",  "<= 10",
+    ">= 2", "< 7",        "> 0",       "IS NULL",  "is null", "=",
+    "<3",   ">'b'",       "==",        "Like 'a'", "<= 'm'",  ">= 0.5",
 };
 
 const char *const op_misses[] = {
-    "IN (1, 2)",     "BETWEEN 1 AND 2",   " = 4", "IS NOT NULL", "NOT LIKE 'a*'", "is  null",
-    "EXISTS (...)",  "~ 'a'",             "!3",   "IS",          "LIK",           "",
-    "ILIKE 'a*'",    "SIMILAR TO 'a'",    "+ 1",  "^= 2",
+    "IN (1, 2)",    "BETWEEN 1 AND 2", " = 4", "IS NOT NULL", "NOT LIKE 'a*'", "is  null",
+    "EXISTS (...)", "~ 'a'",           "!3",   "IS",          "LIK",           "",
+    "ILIKE 'a*'",   "SIMILAR TO 'a'",  "+ 1",  "^= 2",
 };
 
 const char *const identifiers[] = {
-    "customer_id", "ORDER_DATE",  " item ",     "qty",       "Price",        "t_customer",
-    "shipment_address_1", "name", "\tstatus\n", "x1",     "created_at",   "Unit_Price",
-    "id",          "warehouse",   "line_no",    "TOTAL_NET", "  supplier ",  "_tmp",
+    "customer_id", "ORDER_DATE",         " item ", "qty",        "Price",
+    "t_customer",  "shipment_address_1", "name",   "\tstatus\n", "x1",
+    "created_at",  "Unit_Price",         "id",     "warehouse",  "line_no",
+    "TOTAL_NET",   "  supplier ",        "_tmp",
 };
 
 template <size_t N>
@@ -286,7 +287,8 @@ bool same_ops(const std::vector<const char *> &texts, OpFn fn) {
 }
 
 void bm_command(benchmark::State &state, std::vector<const char *> texts, CommandFn fn) {
-  if (!same_commands(texts, fn)) return state.SkipWithError("answers differ from the library's");
+  if (!same_commands(texts, fn))
+    return state.SkipWithError("answers differ from the library's");
   for (auto _ : state) {
     for (const char *t : texts) {
       int command, len;
@@ -395,8 +397,8 @@ int register_lookups() {
   for (const Set &set : op_sets)
     for (int i = 0; i < 3; i++)
       benchmark::RegisterBenchmark(
-          (std::string("lookup/op/") + set.name + "/" + impl_names[i]).c_str(), bm_op, set.texts,
-          op_impls[i]);
+          (std::string("lookup/op/") + set.name + "/" + impl_names[i]).c_str(), bm_op,
+          set.texts, op_impls[i]);
   benchmark::RegisterBenchmark("lookup/val_sql_id/library", bm_val_id, sql__utils_val_sql_id);
   benchmark::RegisterBenchmark("lookup/val_sql_id/hand_written", bm_val_id, hand_val_sql_id);
   benchmark::RegisterBenchmark("lookup/val_sql_id/over_services", bm_val_id,

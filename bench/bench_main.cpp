@@ -35,8 +35,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       double ops = 1;
       auto it = run.counters.find("ops");
       if (it != run.counters.end() && it->second.value > 0) ops = it->second.value;
-      ns_per_op[run.run_name.function_name] =
-          run.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit) / ops;
+      ns_per_op[run.run_name.function_name] = run.GetAdjustedCPUTime() * 1e9 /
+                                              benchmark::GetTimeUnitMultiplier(run.time_unit) /
+                                              ops;
     }
   }
 };
@@ -92,7 +93,8 @@ std::string show_time(double ns) {
 
 /* Returns the number of goals missed. */
 int print_table(const std::map<std::string, double> &ns) {
-  std::printf("\n| workload | library per op | compared with | its time per op | ratio | goal |\n");
+  std::printf(
+      "\n| workload | library per op | compared with | its time per op | ratio | goal |\n");
   std::printf("|---|---:|---|---:|---:|---|\n");
   int missed = 0;
   for (const Ratio &r : ratio_rows()) {
@@ -111,8 +113,8 @@ int print_table(const std::map<std::string, double> &ns) {
         std::snprintf(goal, sizeof goal, "<= %.2f %s", r.goal, met ? "met" : "MISSED");
     }
     std::printf("| %s | %s | %s | %s | %.3f | %s |\n", workload.c_str(),
-                show_time(a->second).c_str(), other.c_str(), show_time(b->second).c_str(), ratio,
-                goal);
+                show_time(a->second).c_str(), other.c_str(), show_time(b->second).c_str(),
+                ratio, goal);
   }
   return missed;
 }

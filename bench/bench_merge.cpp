@@ -25,10 +25,14 @@ const int batches = 1000;
 
 size_t cell_width(int type) {
   switch (type) {
-    case SQL_TYPE_CHAR: return SQL_CHAR_CELL_SIZE;
-    case SQL_TYPE_FLOAT: return sizeof(double);
-    case SQL_TYPE_LONG: return sizeof(sql_raw);
-    default: return sizeof(int);
+    case SQL_TYPE_CHAR:
+      return SQL_CHAR_CELL_SIZE;
+    case SQL_TYPE_FLOAT:
+      return sizeof(double);
+    case SQL_TYPE_LONG:
+      return sizeof(sql_raw);
+    default:
+      return sizeof(int);
   }
 }
 
@@ -64,7 +68,9 @@ sql_results make_set(const std::vector<int> &types, int rows, int room) {
             cell[i] = (char)('a' + rng.between(0, 25));
           break;
         }
-        case SQL_TYPE_FLOAT: ((double *)col.data)[r] = rng.next() * 0.001; break;
+        case SQL_TYPE_FLOAT:
+          ((double *)col.data)[r] = rng.next() * 0.001;
+          break;
         case SQL_TYPE_LONG: {
           std::string text((size_t)rng.between(20, 200), 'x');
           for (char &ch : text) ch = (char)('a' + rng.between(0, 25));
@@ -73,7 +79,9 @@ sql_results make_set(const std::vector<int> &types, int rows, int room) {
           cell.len = (int)text.size();
           break;
         }
-        default: ((int *)col.data)[r] = (int)rng.next(); break;
+        default:
+          ((int *)col.data)[r] = (int)rng.next();
+          break;
       }
     }
   }
@@ -255,7 +263,8 @@ const std::vector<int> batch_types = {SQL_TYPE_INT, SQL_TYPE_FLOAT, SQL_TYPE_CHA
 void bm_batches_library(benchmark::State &state) {
   SetHolder batch{make_set(batch_types, batch_rows, 0)}, target{make_set(batch_types, 0, 0)};
   for (int i = 0; i < 3; i++) sql__utils_merge_results(&target.set, &batch.set);
-  if (target.set.num_rows != 3 * batch_rows || !same_rows(target.set, batch.set, 2 * batch_rows))
+  if (target.set.num_rows != 3 * batch_rows ||
+      !same_rows(target.set, batch.set, 2 * batch_rows))
     return state.SkipWithError("merge failed");
   for (auto _ : state) {
     state.PauseTiming();
@@ -276,7 +285,8 @@ void bm_batches_realloc(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     for (size_t c = 0; c < ncols; c++) std::free(data[c]), std::free(nulls[c]);
-    std::fill(data.begin(), data.end(), nullptr), std::fill(nulls.begin(), nulls.end(), nullptr);
+    std::fill(data.begin(), data.end(), nullptr),
+        std::fill(nulls.begin(), nulls.end(), nullptr);
     state.ResumeTiming();
     size_t rows = 0;
     for (int i = 0; i < batches; i++, rows += batch_rows) {
@@ -333,7 +343,8 @@ void register_merge_benchmarks() {
     std::string fresh = std::string("merge/fresh/") + t.name + "/";
     std::string room = std::string("merge/room/") + t.name + "/";
     ms(benchmark::RegisterBenchmark((fresh + "library").c_str(), bm_fresh_library, t.type));
-    ms(benchmark::RegisterBenchmark((fresh + "malloc_memcpy").c_str(), bm_fresh_memcpy, t.type));
+    ms(benchmark::RegisterBenchmark((fresh + "malloc_memcpy").c_str(), bm_fresh_memcpy,
+                                    t.type));
     ms(benchmark::RegisterBenchmark((fresh + "vector").c_str(), bm_fresh_vector, t.type));
     ms(benchmark::RegisterBenchmark((room + "library").c_str(), bm_room_library, t.type));
     ms(benchmark::RegisterBenchmark((room + "memcpy").c_str(), bm_room_memcpy, t.type));

@@ -35,9 +35,9 @@ struct Statements {
   size_t longest = 0; /* characters of the longest statement */
 };
 
-const char *const keywords[] = {"SELECT ", " FROM ", " WHERE ", " AND ", " OR ", " ORDER BY ",
-                                "INSERT INTO ", " VALUES ", "UPDATE ", " SET ", "DELETE FROM ",
-                                " GROUP BY ", " IS NULL", " LIKE ", " DESC"};
+const char *const keywords[] = {"SELECT ",      " FROM ",       " WHERE ",  " AND ",   " OR ",
+                                " ORDER BY ",   "INSERT INTO ", " VALUES ", "UPDATE ", " SET ",
+                                "DELETE FROM ", " GROUP BY ",   " IS NULL", " LIKE ",  " DESC"};
 const char *const punctuation[] = {", ", " = ", "(", ")", " <> ", " >= ", " < ", "'"};
 
 std::string identifier(BenchRand &rng) {
@@ -50,7 +50,8 @@ std::string identifier(BenchRand &rng) {
 std::string value(BenchRand &rng) {
   if (rng.between(0, 2) == 0) return std::to_string(rng.between(0, 99999));
   std::string s = "'";
-  for (int n = rng.between(3, 64); (int)s.size() < n - 1;) s += (char)('a' + rng.between(0, 25));
+  for (int n = rng.between(3, 64); (int)s.size() < n - 1;)
+    s += (char)('a' + rng.between(0, 25));
   return s + "'";
 }
 
@@ -60,10 +61,21 @@ std::vector<std::string> statement(BenchRand &rng) {
   std::vector<std::string> out{keywords[rng.between(0, 1) ? 0 : 6]};
   for (int n = rng.between(20, 40); (int)out.size() < n;) {
     switch (rng.between(0, 9)) {
-      case 0: out.push_back(keywords[rng.between(1, 14)]); break;
-      case 1: case 2: case 3: out.push_back(identifier(rng)); break;
-      case 4: case 5: out.push_back(value(rng)); break;
-      default: out.push_back(punctuation[rng.between(0, 7)]); break;
+      case 0:
+        out.push_back(keywords[rng.between(1, 14)]);
+        break;
+      case 1:
+      case 2:
+      case 3:
+        out.push_back(identifier(rng));
+        break;
+      case 4:
+      case 5:
+        out.push_back(value(rng));
+        break;
+      default:
+        out.push_back(punctuation[rng.between(0, 7)]);
+        break;
     }
   }
   return out;
@@ -122,7 +134,9 @@ struct Library {
   Library() { sql__utils_clear_str(&str); }
   ~Library() { sql__utils_free_str(&str); }
   void reset() { sql__utils_clear_str(&str); }
-  void add(const Piece &p, Form f) { sql__utils_add_str(&str, p.text, f == WITH_LEN ? p.len : 0); }
+  void add(const Piece &p, Form f) {
+    sql__utils_add_str(&str, p.text, f == WITH_LEN ? p.len : 0);
+  }
   const char *text() const { return str.s; }
   size_t len() const { return (size_t)str.len; }
 };
@@ -258,9 +272,14 @@ void register_text_benchmarks() {
     benchmark::RegisterBenchmark((base + "std_string").c_str(), bm_reused<StdString>, f.form);
     benchmark::RegisterBenchmark((base + "memcpy").c_str(), bm_reused<Memcpy>, f.form);
   }
-  benchmark::RegisterBenchmark("text/huge/library", bm_huge<Library>)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("text/huge/sqlite3_str", bm_huge<Sqlite>)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("text/huge/PQExpBuffer", bm_huge<Pq>)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("text/huge/std_string", bm_huge<StdString>)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("text/huge/memcpy", bm_huge_memcpy)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("text/huge/library", bm_huge<Library>)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("text/huge/sqlite3_str", bm_huge<Sqlite>)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("text/huge/PQExpBuffer", bm_huge<Pq>)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("text/huge/std_string", bm_huge<StdString>)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("text/huge/memcpy", bm_huge_memcpy)
+      ->Unit(benchmark::kMicrosecond);
 }
