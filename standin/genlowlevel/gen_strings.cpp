@@ -31,12 +31,17 @@ char *gen__str_strncpy(char *dest, const char *src, int n) {
 
 static int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
+/* Equal bytes need no lowering: the usual case of a keyword written as stored. */
 int gen__str_ncmp_nc(const char *text, const char *keyword, int len) {
   GEN_ON_CALL();
   for (int i = 0; i < len; i++) {
-    int a = ascii_lower((unsigned char)text[i]), b = ascii_lower((unsigned char)keyword[i]);
+    unsigned char x = (unsigned char)text[i], y = (unsigned char)keyword[i];
+    if (x == y) {
+      if (x == 0) return 0;
+      continue;
+    }
+    int a = ascii_lower(x), b = ascii_lower(y);
     if (a != b) return a - b;
-    if (a == 0) return 0;
   }
   return 0;
 }
