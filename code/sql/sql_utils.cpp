@@ -184,18 +184,46 @@ static void sql_copy_text(char *dest, const char *text) {
   gen__mem_memcpy(dest, text, (ullong)sql_text_len(text) + 1);
 }
 
+/* ASCII lower case: the rule by which gen__str_ncmp_nc compares letters. */
+static int sql_ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+/* For each character, the rows of a table whose text begins with it under that rule,
+** one bit per row in table order. A row whose first character differs from a text's
+** cannot match it, so a lookup compares only the rows of the text's first character.
+** Filled by sql__utils_init with the lengths, and like them only read afterwards. */
+static unsigned long sql_command_first[256];
+static unsigned long sql_op_first[256];
+
+template <class Row, size_t N>
+static void sql_index_first(const Row (&table)[N], unsigned long (&index)[256]) {
+  static_assert(N < 32, "one bit per row");
+  for (int c = 0; c < 256; c++) {
+    unsigned long rows = 0;
+    for (size_t i = 0; i < N; i++)
+      if (sql_ascii_lower((unsigned char)table[i].text[0]) == sql_ascii_lower(c))
+        rows |= 1ul << i;
+    index[c] = rows;
+  }
+}
+
 int sql__utils_init(void) {
   for (sql_command_row &row : sql_command_table) row.len = sql_text_len(row.text);
   for (sql_op_row &row : sql_op_table) row.len = sql_text_len(row.text);
+  sql_index_first(sql_command_table, sql_command_first);
+  sql_index_first(sql_op_table, sql_op_first);
   return SQL_OK;
 }
 
 /* The first row, in table order, whose text begins `text`, letters compared without
-** regard to case over the row's own length only; null when no row matches. */
+** regard to case over the row's own length only; null when no row matches. Until
+** sql__utils_init has run every length is 0 and every row is compared. */
 template <class Row, size_t N>
-static const Row *sql_match(const Row (&table)[N], const char *text) {
-  for (const Row &row : table)
-    if (gen__str_ncmp_nc(text, row.text, row.len) == 0) return &row;
+static const Row *sql_match(const Row (&table)[N], const unsigned long (&first)[256],
+                            const char *text) {
+  unsigned long rows = table[0].len ? first[(unsigned char)text[0]] : (1ul << N) - 1;
+  for (size_t i = 0; rows != 0; i++, rows >>= 1)
+    if ((rows & 1) && gen__str_ncmp_nc(text, table[i].text, table[i].len) == 0)
+      return &table[i];
   return nullptr;
 }
 
@@ -210,7 +238,7 @@ static const Row *sql_find_code(const Row (&table)[N], int code) {
 int sql__utils_get_command(const char *asc_command, int *command_p, int *len_p,
                            unsigned char *flag_p) {
   SQL_GATE();
-  const sql_command_row *row = sql_match(sql_command_table, asc_command);
+  const sql_command_row *row = sql_match(sql_command_table, sql_command_first, asc_command);
   *command_p = row ? row->code : -1;
   *len_p = row ? row->len : 0;
   *flag_p = row ? row->flag : 0;
@@ -245,7 +273,7 @@ int sql__utils_get_op(const char *asc_op, int *op_p, const char **next_p) {
   SQL_GATE();
   SQL_GUARD(SQL_PTR_OK(asc_op));
   SQL_GUARD(SQL_PTR_OK(op_p));
-  const sql_op_row *row = sql_match(sql_op_table, asc_op);
+  const sql_op_row *row = sql_match(sql_op_table, sql_op_first, asc_op);
   *op_p = row ? row->code : -1;
   *next_p = row ? asc_op + row->len : asc_op;
   return SQL_OK;
