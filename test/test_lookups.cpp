@@ -10,43 +10,43 @@ namespace {
 
 using LookupTest = SqlTest;
 
-/* Rows of the command table tried before the answer: the lookup stops at the first
-** match, and makes one comparison per row tried and nothing else. */
-constexpr int kCommandRows = 15;
-constexpr int kOpRows = 9;
+/* Rows compared up to the answer: the lookup stops at the first match and makes one
+** comparison per row whose first character can match the text's, in either case, and
+** nothing else; a row that begins with another character cannot match and is passed
+** over. */
 
 TEST_F(LookupTest, CommandAtTheStartOfAText) {
   struct Case {
     const char *text;
     int code, len, flag;
-    int rows_tried;
+    int rows_compared;
   } cases[] = {
       {"SELECT * FROM t", SQL_CMD_SELECT, 7, 1, 1},
       {"sElEcT x", SQL_CMD_SELECT, 7, 1, 1},
       {"select ", SQL_CMD_SELECT, 7, 1, 1},
-      {"UPDATE t SET a = 1", SQL_CMD_UPDATE, 7, 1, 2},
-      {"insert into t values (1)", SQL_CMD_INSERT, 12, 1, 3},
-      {"DELETE FROM t", SQL_CMD_DELETE, 12, 1, 4},
-      {"CREATE TABLE t (a INT)", SQL_CMD_CREATE_TABLE, 13, 1, 5},
-      {"ALTER TABLE t", SQL_CMD_ALTER_TABLE, 12, 1, 6},
-      {"DATABASE db", SQL_CMD_DATABASE, 9, 0, 7},
+      {"UPDATE t SET a = 1", SQL_CMD_UPDATE, 7, 1, 1},
+      {"insert into t values (1)", SQL_CMD_INSERT, 12, 1, 1},
+      {"DELETE FROM t", SQL_CMD_DELETE, 12, 1, 1},
+      {"CREATE TABLE t (a INT)", SQL_CMD_CREATE_TABLE, 13, 1, 1},
+      {"ALTER TABLE t", SQL_CMD_ALTER_TABLE, 12, 1, 1},
+      {"DATABASE db", SQL_CMD_DATABASE, 9, 0, 2},
       /* Only the keyword's own characters are compared. */
-      {"CLOSE DATABASEXYZ", SQL_CMD_CLOSE_DATABASE, 14, 1, 8},
-      {"create database db", SQL_CMD_CREATE_DATABASE, 16, 0, 9},
-      {"DROP TABLE t", SQL_CMD_DROP_TABLE, 11, 1, 10},
-      {"BEGIN WORK", SQL_CMD_BEGIN_WORK, 10, 1, 11},
-      {"commit work;", SQL_CMD_COMMIT_WORK, 11, 1, 12},
-      {"ROLLBACK WORK", SQL_CMD_ROLLBACK_WORK, 13, 1, 13},
-      {"NEXTROW", SQL_CMD_NEXT, 4, 1, 14},
-      {"CLEANUP", SQL_CMD_CLEANUP, 7, 1, 15},
+      {"CLOSE DATABASEXYZ", SQL_CMD_CLOSE_DATABASE, 14, 1, 2},
+      {"create database db", SQL_CMD_CREATE_DATABASE, 16, 0, 3},
+      {"DROP TABLE t", SQL_CMD_DROP_TABLE, 11, 1, 3},
+      {"BEGIN WORK", SQL_CMD_BEGIN_WORK, 10, 1, 1},
+      {"commit work;", SQL_CMD_COMMIT_WORK, 11, 1, 4},
+      {"ROLLBACK WORK", SQL_CMD_ROLLBACK_WORK, 13, 1, 1},
+      {"NEXTROW", SQL_CMD_NEXT, 4, 1, 1},
+      {"CLEANUP", SQL_CMD_CLEANUP, 7, 1, 5},
       /* The trailing blank belongs to the keyword; nothing is skipped before it. */
-      {"SELECT", -1, 0, 0, kCommandRows},
-      {"SELECTx", -1, 0, 0, kCommandRows},
-      {" SELECT x", -1, 0, 0, kCommandRows},
-      {"", -1, 0, 0, kCommandRows},
-      {"CREATE  TABLE t", -1, 0, 0, kCommandRows},
-      {"CREATE DATABASE", -1, 0, 0, kCommandRows},
-      {"NEX", -1, 0, 0, kCommandRows},
+      {"SELECT", -1, 0, 0, 1},
+      {"SELECTx", -1, 0, 0, 1},
+      {" SELECT x", -1, 0, 0, 0},
+      {"", -1, 0, 0, 0},
+      {"CREATE  TABLE t", -1, 0, 0, 5},
+      {"CREATE DATABASE", -1, 0, 0, 5},
+      {"NEX", -1, 0, 0, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -59,7 +59,8 @@ TEST_F(LookupTest, CommandAtTheStartOfAText) {
     EXPECT_EQ(flag, c.flag);
     EXPECT_SILENT();
     EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
-    EXPECT_EQ(gdbl_calls(), 1 + c.rows_tried) << "the gate and one comparison per row";
+    EXPECT_EQ(gdbl_calls(), 1 + c.rows_compared)
+        << "the gate and one comparison per row that can match";
   }
 }
 
@@ -68,28 +69,28 @@ TEST_F(LookupTest, OperatorAtTheStartOfAText) {
     const char *text;
     int code;
     int advance; /* -1: next is the text itself */
-    int rows_tried;
+    int rows_compared;
   } cases[] = {
       {"= 5", SQL_OP_EQ, 1, 1},
       /* "=" is tried first: the second equal sign is where the rest begins. */
       {"==", SQL_OP_EQ, 1, 1},
-      {"LIKE 'a*'", SQL_OP_LIKE, 4, 2},
-      {"like'a'", SQL_OP_LIKE, 4, 2},
-      {"!=3", SQL_OP_NE, 2, 3},
-      {"<> 3", SQL_OP_NE, 2, 4},
+      {"LIKE 'a*'", SQL_OP_LIKE, 4, 1},
+      {"like'a'", SQL_OP_LIKE, 4, 1},
+      {"!=3", SQL_OP_NE, 2, 1},
+      {"<> 3", SQL_OP_NE, 2, 1},
       /* Two-character operators come before "<" and ">". */
-      {"<= 3", SQL_OP_LE, 2, 5},
-      {">=3", SQL_OP_GE, 2, 6},
-      {"< 3", SQL_OP_LT, 1, 7},
-      {">", SQL_OP_GT, 1, 8},
-      {"is null", SQL_OP_IS_NULL, 7, 9},
-      {"IS NULLX", SQL_OP_IS_NULL, 7, 9},
-      {" = 5", -1, -1, kOpRows},
-      {"IS  NULL", -1, -1, kOpRows},
-      {"IS NOT NULL", -1, -1, kOpRows},
-      {"LIK", -1, -1, kOpRows},
-      {"!", -1, -1, kOpRows},
-      {"", -1, -1, kOpRows},
+      {"<= 3", SQL_OP_LE, 2, 2},
+      {">=3", SQL_OP_GE, 2, 1},
+      {"< 3", SQL_OP_LT, 1, 3},
+      {">", SQL_OP_GT, 1, 2},
+      {"is null", SQL_OP_IS_NULL, 7, 1},
+      {"IS NULLX", SQL_OP_IS_NULL, 7, 1},
+      {" = 5", -1, -1, 0},
+      {"IS  NULL", -1, -1, 1},
+      {"IS NOT NULL", -1, -1, 1},
+      {"LIK", -1, -1, 1},
+      {"!", -1, -1, 1},
+      {"", -1, -1, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -101,7 +102,8 @@ TEST_F(LookupTest, OperatorAtTheStartOfAText) {
     EXPECT_EQ(next, c.advance < 0 ? c.text : c.text + c.advance);
     EXPECT_SILENT();
     EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
-    EXPECT_EQ(gdbl_calls(), 1 + c.rows_tried) << "the gate and one comparison per row";
+    EXPECT_EQ(gdbl_calls(), 1 + c.rows_compared)
+        << "the gate and one comparison per row that can match";
   }
 }
 
