@@ -24,9 +24,7 @@ char *gen__str_ncpy(char *dest, const char *src, int n) {
 char *gen__str_strncpy(char *dest, const char *src, int n) {
   GEN_ON_CALL();
   if (n <= 0) return dest;
-  size_t len = strnlen(src, (size_t)n);
-  std::memcpy(dest, src, len);
-  return dest;
+  return (char *)std::memcpy(dest, src, strnlen(src, (size_t)n));
 }
 
 static int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
