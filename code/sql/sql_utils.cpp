@@ -70,6 +70,14 @@ static int sql_report(const char *check, int line, int status) {
 #define SQL_MIXED_SIGNS_END __pragma(warning(pop))
 #endif
 
+/* Keeps a function's general path out of line, so that the usual path beside it
+** saves no registers. */
+#if defined(_MSC_VER)
+#define SQL_NOINLINE __declspec(noinline)
+#else
+#define SQL_NOINLINE __attribute__((noinline))
+#endif
+
 /* Trace gate: a refusal returns SQL_ERR_INTERNAL silently, with nothing changed. */
 #define SQL_GATE()                                                  \
   do {                                                              \
@@ -376,7 +384,7 @@ int sql__utils_clear_str(sql_str *str) {
 ** whose size would leave the 32-bit signed range is refused like a failed
 ** reallocation (SQL_ERR_NO_MEMORY), never wrapped around. On every refusal the
 ** record keeps its block, text, len and size. */
-int sql__utils_add_str(sql_str *str, const char *text, int text_len) {
+SQL_NOINLINE static int sql_add_str(sql_str *str, const char *text, int text_len) {
   SQL_REQUIRE(text_len >= 0, SQL_ERR_INTERNAL);
   long long count = text_len ? text_len : text ? (long long)strlen(text) : 0;
   long long need = (long long)str->len + count + 1;
@@ -386,9 +394,24 @@ int sql__utils_add_str(sql_str *str, const char *text, int text_len) {
     SQL_STORE_BLOCK(str->s, block, SQL_ERR_NO_MEMORY);
     str->size = (int)size;
   }
-  if (count) gen__str_strncpy(str->s + str->len, text, (int)count);
-  str->s[str->len + count] = '\0';
+  /* The terminator and the length first: the copy writes only the characters before
+  ** the terminator, and nothing is left to do after it, so the usual path stays short. */
+  char *end = str->s + str->len;
+  end[count] = '\0';
   str->len += (int)count;
+  if (count) gen__str_strncpy(end, text, (int)count);
+  return SQL_OK;
+}
+
+/* The usual append, a count given and room for it, is done here with nothing kept
+** across the copy; every other case takes the whole path above. */
+int sql__utils_add_str(sql_str *str, const char *text, int text_len) {
+  if (text_len <= 0 || (long long)str->len + text_len >= str->size)
+    return sql_add_str(str, text, text_len);
+  char *end = str->s + str->len;
+  end[text_len] = '\0';
+  str->len += text_len;
+  gen__str_strncpy(end, text, text_len);
   return SQL_OK;
 }
 
