@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the optimised library with its benchmark program and runs every workload
+# side by side with the libraries users would pick instead, then prints the table
+# of ratios of median times from that one run. Installs what is missing (Debian
+# packages; needs root or sudo). Extra arguments go to the benchmark program, e.g.
+# --benchmark_filter=lookup; BENCH_REPETITIONS sets the repetitions (default 9).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev)
+[ -f /usr/include/postgresql/internal/pqexpbuffer.h ] || need+=(libpq-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DULMORA_BUILD_TESTS=OFF -DULMORA_BENCH=ON
+cmake --build build-bench -j "$jobs" --target sql_bench
+[ -x build-bench/bin/sql_bench ] || { echo "the benchmark program was not built" >&2; exit 1; }
+
+# Repetitions interleaved at random, so a slow spell of a noisy machine falls on
+# every benchmark alike; only the aggregates are shown, the table uses the medians.
+build-bench/bin/sql_bench \
+  --benchmark_repetitions="${BENCH_REPETITIONS:-9}" \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_min_time="${BENCH_MIN_TIME:-0.2}" \
+  "$@"
