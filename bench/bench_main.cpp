@@ -10,6 +10,9 @@
 
 #include <cstdio>
 #include <map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -122,6 +125,13 @@ int print_table(const std::map<std::string, double> &ns) {
 }  // namespace
 
 int main(int argc, char **argv) {
+#if defined(__GLIBC__)
+  /* Fixed thresholds: every large block is mapped afresh and given back when freed,
+  ** whatever ran before, so that each workload meets the same allocator on every
+  ** repetition (by default the thresholds follow the sizes freed so far). */
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 512 * 1024);
+#endif
   sql__utils_init();
   register_text_benchmarks();
   register_merge_benchmarks();

@@ -12,6 +12,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -34,6 +37,14 @@ size_t cell_width(int type) {
     default:
       return sizeof(int);
   }
+}
+
+/* Gives the freed memory back to the system, so that the next large block is fresh
+** from it, whatever ran before: "fresh" means the same for every contender. */
+void give_back() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 void *bench_alloc(size_t n) { return gen__mem_malloc(n, 1, BENCH_SRC, __LINE__); }
@@ -138,8 +149,10 @@ void bm_fresh_library(benchmark::State &state, int type) {
   for (auto _ : state) {
     state.PauseTiming();
     empty_columns(target.set);
+    give_back();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(sql__utils_merge_results(&target.set, &source.set));
+    if (sql__utils_merge_results(&target.set, &source.set) != SQL_OK)
+      return state.SkipWithError("merge failed");
     benchmark::ClobberMemory();
   }
   bench_ops(state, 1);
@@ -154,6 +167,7 @@ void bm_fresh_memcpy(benchmark::State &state, int type) {
   for (auto _ : state) {
     state.PauseTiming();
     std::free(data), std::free(nulls);
+    give_back();
     state.ResumeTiming();
     data = std::malloc(cells), nulls = (unsigned char *)std::malloc(big_rows);
     std::memcpy(nulls, s.nulls, big_rows);
@@ -175,6 +189,7 @@ void bm_fresh_vector(benchmark::State &state, int type) {
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<char>().swap(data), std::vector<unsigned char>().swap(nulls);
+    give_back();
     state.ResumeTiming();
     nulls.insert(nulls.end(), s.nulls, s.nulls + big_rows);
     data.insert(data.end(), cells, cells + bytes);
@@ -191,7 +206,8 @@ void bm_room_library(benchmark::State &state, int type) {
     return state.SkipWithError("merge failed");
   for (auto _ : state) {
     target.set.num_rows = 0; /* max_rows stays: the buffers have room for every row */
-    benchmark::DoNotOptimize(sql__utils_merge_results(&target.set, &source.set));
+    if (sql__utils_merge_results(&target.set, &source.set) != SQL_OK)
+      return state.SkipWithError("merge failed");
     benchmark::ClobberMemory();
   }
   bench_ops(state, 1);
@@ -242,6 +258,7 @@ void bm_long_strdup(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     release();
+    give_back();
     state.ResumeTiming();
     cells = (sql_raw *)std::malloc(sizeof(sql_raw) * big_rows);
     nulls = (unsigned char *)std::malloc(big_rows);
