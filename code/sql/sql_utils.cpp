@@ -403,15 +403,18 @@ SQL_NOINLINE static int sql_add_str(sql_str *str, const char *text, int text_len
   return SQL_OK;
 }
 
-/* The usual append, a count given and room for it, is done here with nothing kept
-** across the copy; every other case takes the whole path above. */
+/* The usual append, some characters and room for them, is done here with nothing
+** kept across the copy; every other case takes the whole path above. */
 int sql__utils_add_str(sql_str *str, const char *text, int text_len) {
-  if (text_len <= 0 || (long long)str->len + text_len >= str->size)
+  const size_t count = text_len > 0            ? (size_t)text_len
+                       : text_len == 0 && text ? strlen(text)
+                                               : 0;
+  if (count == 0 || (long long)str->len + (long long)count >= str->size)
     return sql_add_str(str, text, text_len);
   char *end = str->s + str->len;
-  end[text_len] = '\0';
-  str->len += text_len;
-  gen__str_strncpy(end, text, text_len);
+  end[count] = '\0';
+  str->len += (int)count;
+  gen__str_strncpy(end, text, (int)count);
   return SQL_OK;
 }
 
