@@ -60,6 +60,7 @@ std::vector<Ratio> ratio_rows() {
     rows.push_back({base + "library", base + "PQExpBuffer", 1.0});
     rows.push_back({base + "library", base + "std_string", 1.15});
     rows.push_back({base + "library", base + "memcpy", 0});
+    rows.push_back({base + "library", base + "over_services", 0});
   }
   for (const char *type : {"char", "float", "int", "int_alt"}) {
     std::string fresh = std::string("merge/fresh/") + type + "/";

@@ -7,6 +7,7 @@
 */
 #include "bench.h"
 
+#include "gen_lowlevel.h"
 #include "sql_utils.h"
 
 #include <sqlite3.h>
@@ -183,6 +184,39 @@ struct StdString {
   size_t len() const { return s.size(); }
 };
 
+/* What the buffer's contract asks for, written inline over the stand-in: the same
+** growth, then the bounded copy of the low-level services. The library's own cost is
+** what it takes beyond this; the cost of the services call is the contract's. */
+struct OverServices {
+  sql_str str{};
+  OverServices() { reset(); }
+  ~OverServices() {
+    if (str.s) gen__mem_free(str.s, 1, "bench/bench_text.cpp", __LINE__);
+  }
+  void reset() {
+    if (!str.s) {
+      str.s = (char *)gen__mem_malloc(2000, 1, "bench/bench_text.cpp", __LINE__);
+      str.size = 2000;
+    }
+    str.s[0] = '\0', str.len = 0;
+  }
+  void add(const Piece &p, Form f) {
+    int count = f == WITH_LEN ? p.len : (int)std::strlen(p.text);
+    int need = str.len + count + 1;
+    if (need > str.size) {
+      int size = need + 2000 > 2 * need ? need + 2000 : 2 * need;
+      str.s =
+          (char *)gen__mem_realloc(str.s, (ullong)size, 1, "bench/bench_text.cpp", __LINE__);
+      str.size = size;
+    }
+    gen__str_strncpy(str.s + str.len, p.text, count);
+    str.len += count;
+    str.s[str.len] = '\0';
+  }
+  const char *text() const { return str.s; }
+  size_t len() const { return (size_t)str.len; }
+};
+
 /* The limit: the same bytes copied into a buffer that is already big enough. */
 struct Memcpy {
   std::vector<char> buf;
@@ -271,6 +305,8 @@ void register_text_benchmarks() {
     benchmark::RegisterBenchmark((base + "PQExpBuffer").c_str(), bm_reused<Pq>, f.form);
     benchmark::RegisterBenchmark((base + "std_string").c_str(), bm_reused<StdString>, f.form);
     benchmark::RegisterBenchmark((base + "memcpy").c_str(), bm_reused<Memcpy>, f.form);
+    benchmark::RegisterBenchmark((base + "over_services").c_str(), bm_reused<OverServices>,
+                                 f.form);
   }
   benchmark::RegisterBenchmark("text/huge/library", bm_huge<Library>)
       ->Unit(benchmark::kMicrosecond);
@@ -279,6 +315,8 @@ void register_text_benchmarks() {
   benchmark::RegisterBenchmark("text/huge/PQExpBuffer", bm_huge<Pq>)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("text/huge/std_string", bm_huge<StdString>)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("text/huge/over_services", bm_huge<OverServices>)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("text/huge/memcpy", bm_huge_memcpy)
       ->Unit(benchmark::kMicrosecond);
