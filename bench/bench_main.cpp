@@ -73,6 +73,7 @@ std::vector<Ratio> ratio_rows() {
   rows.push_back({"merge/fresh/long/library", "merge/fresh/long/strdup", 1.05});
   rows.push_back({"merge/batches/library", "merge/batches/realloc_memcpy", 1.05});
   rows.push_back({"merge/batches/library", "merge/batches/vector", 0});
+  rows.push_back({"merge/batches/presized", "merge/batches/realloc_memcpy", 0});
   for (const char *table : {"command", "op"})
     for (const char *set : {"mix", "hits", "misses"}) {
       std::string base = std::string("lookup/") + table + "/" + set + "/";

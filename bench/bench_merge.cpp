@@ -293,6 +293,30 @@ void bm_batches_library(benchmark::State &state) {
   bench_ops(state, batches);
 }
 
+/* The same batches into a target presized for all of them. A merge leaves max_rows
+** at its new total, so the caller, who knows the room it gave, sets it back before
+** each merge; then no merge reallocates. */
+void bm_batches_presized(benchmark::State &state) {
+  SetHolder batch{make_set(batch_types, batch_rows, 0)};
+  SetHolder target{make_set(batch_types, 0, batch_rows * batches)};
+  for (sql_col *col = target.set.cols; col < target.set.cols + target.set.num_cols; col++) {
+    std::memset(col->nulls, 0, (size_t)batch_rows * batches); /* the caller's buffers, */
+    std::memset(col->data, 0, cell_width(col->type) * batch_rows * batches); /* in use */
+  }
+  for (auto _ : state) {
+    target.set.num_rows = 0;
+    for (int i = 0; i < batches; i++) {
+      target.set.max_rows = batch_rows * batches;
+      sql__utils_merge_results(&target.set, &batch.set);
+    }
+    benchmark::ClobberMemory();
+  }
+  if (target.set.num_rows != batch_rows * batches ||
+      !same_rows(target.set, batch.set, batch_rows * (batches - 1)))
+    return state.SkipWithError("merge failed");
+  bench_ops(state, batches);
+}
+
 /* The floor of the contract's exact growth: each column grown to exactly the new total. */
 void bm_batches_realloc(benchmark::State &state) {
   SetHolder batch{make_set(batch_types, batch_rows, 0)};
@@ -372,4 +396,5 @@ void register_merge_benchmarks() {
   ms(benchmark::RegisterBenchmark("merge/batches/library", bm_batches_library));
   ms(benchmark::RegisterBenchmark("merge/batches/realloc_memcpy", bm_batches_realloc));
   ms(benchmark::RegisterBenchmark("merge/batches/vector", bm_batches_vector));
+  ms(benchmark::RegisterBenchmark("merge/batches/presized", bm_batches_presized));
 }
