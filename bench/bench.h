@@ -22,6 +22,13 @@ struct BenchRand {
   int between(int lo, int hi) { return lo + (int)(next() % (uint32_t)(hi - lo + 1)); }
 };
 
+/* The comparisons are called through a real call, as the library's functions are. */
+#if defined(_MSC_VER)
+#define BENCH_NOINLINE __declspec(noinline)
+#else
+#define BENCH_NOINLINE __attribute__((noinline))
+#endif
+
 /* One iteration performs n operations; the ratio table reports time per operation. */
 inline void bench_ops(benchmark::State &state, double n) { state.counters["ops"] = n; }
 

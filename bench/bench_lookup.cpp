@@ -159,8 +159,8 @@ struct Dispatch {
 };
 
 template <size_t N>
-__attribute__((noinline)) const Row *ideal_match(const Row (&table)[N], const Dispatch &d,
-                                                 const char *text) {
+BENCH_NOINLINE const Row *ideal_match(const Row (&table)[N], const Dispatch &d,
+                                      const char *text) {
   unsigned char c = (unsigned char)text[0];
   for (int i = 0; i < d.count[c]; i++) {
     int r = d.rows[c][i];
@@ -178,8 +178,8 @@ const Dispatch &op_dispatch() {
   return d;
 }
 
-__attribute__((noinline)) int ideal_get_command(const char *text, int *command_p, int *len_p,
-                                                unsigned char *flag_p) {
+BENCH_NOINLINE int ideal_get_command(const char *text, int *command_p, int *len_p,
+                                     unsigned char *flag_p) {
   const Row *row = ideal_match(command_rows, command_dispatch(), text);
   *command_p = row ? row->code : -1;
   *len_p = row ? command_dispatch().len[row - command_rows] : 0;
@@ -187,7 +187,7 @@ __attribute__((noinline)) int ideal_get_command(const char *text, int *command_p
   return SQL_OK;
 }
 
-__attribute__((noinline)) int ideal_get_op(const char *text, int *op_p, const char **next_p) {
+BENCH_NOINLINE int ideal_get_op(const char *text, int *op_p, const char **next_p) {
   const Row *row = ideal_match(op_rows, op_dispatch(), text);
   *op_p = row ? row->code : -1;
   *next_p = row ? text + op_dispatch().len[row - op_rows] : text;
@@ -214,7 +214,7 @@ struct MapLookup {
     }
     std::sort(lengths.rbegin(), lengths.rend());
   }
-  __attribute__((noinline)) const Row *find(const char *text) const {
+  BENCH_NOINLINE const Row *find(const char *text) const {
     char upper[32];
     size_t n = strnlen(text, longest);
     for (size_t i = 0; i < n; i++) {
@@ -326,7 +326,7 @@ bool id_char(unsigned char c) {
 
 /* The identifier rule written by hand: trim, 1 to 18 characters, ASCII lowered, then
 ** letters, digits and "_" only. Typical identifiers pass, so no message is formatted. */
-__attribute__((noinline)) int hand_val_sql_id(char *sql_id, const char *) {
+BENCH_NOINLINE int hand_val_sql_id(char *sql_id, const char *) {
   size_t end = std::strlen(sql_id), start = 0;
   while (start < end && is_blank(sql_id[start])) start++;
   while (end > start && is_blank(sql_id[end - 1])) end--;
@@ -344,7 +344,7 @@ __attribute__((noinline)) int hand_val_sql_id(char *sql_id, const char *) {
 
 /* The same rule over the services the library's contract names: the trim and one
 ** lowering call per character. What is left beyond this is the library's own cost. */
-__attribute__((noinline)) int services_val_sql_id(char *sql_id, const char *) {
+BENCH_NOINLINE int services_val_sql_id(char *sql_id, const char *) {
   int n = gen__str_trim(sql_id);
   if (n == 0 || n > SQL_ID_MAX_LEN) return SQL_ERR_BAD_ID;
   for (char *p = sql_id; *p; p++) {
