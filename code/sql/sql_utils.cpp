@@ -378,6 +378,17 @@ int sql__utils_clear_str(sql_str *str) {
   return SQL_OK;
 }
 
+/* Writes count characters of text at the end of a block that has room for them and
+** the terminator. The terminator and the length come first: the copy writes only the
+** characters before the terminator, and nothing is left to do after it. */
+static inline int sql_append(sql_str *str, const char *text, int count) {
+  char *end = str->s + str->len;
+  end[count] = '\0';
+  str->len += count;
+  if (count) gen__str_strncpy(end, text, count);
+  return SQL_OK;
+}
+
 /* Appends text_len characters of text, or the whole text when text_len is 0.
 ** A negative text_len is a caller's fault: it is reported as a failed check and
 ** appends nothing (SQL_ERR_INTERNAL). Sizes are worked out in 64 bits; a growth
@@ -394,13 +405,7 @@ SQL_NOINLINE static int sql_add_str(sql_str *str, const char *text, int text_len
     SQL_STORE_BLOCK(str->s, block, SQL_ERR_NO_MEMORY);
     str->size = (int)size;
   }
-  /* The terminator and the length first: the copy writes only the characters before
-  ** the terminator, and nothing is left to do after it, so the usual path stays short. */
-  char *end = str->s + str->len;
-  end[count] = '\0';
-  str->len += (int)count;
-  if (count) gen__str_strncpy(end, text, (int)count);
-  return SQL_OK;
+  return sql_append(str, text, (int)count);
 }
 
 /* The usual append, some characters and room for them, is done here with nothing
@@ -411,11 +416,7 @@ int sql__utils_add_str(sql_str *str, const char *text, int text_len) {
                                                : 0;
   if (count == 0 || (long long)str->len + (long long)count >= str->size)
     return sql_add_str(str, text, text_len);
-  char *end = str->s + str->len;
-  end[count] = '\0';
-  str->len += (int)count;
-  gen__str_strncpy(end, text, (int)count);
-  return SQL_OK;
+  return sql_append(str, text, (int)count);
 }
 
 /* Writes the text as one "SQL" line. A text over the limit is cut on a copy, so the
