@@ -452,8 +452,12 @@ static sql_cond *sql_next_cond(sql_search *search) {
 }
 
 /* A bounded copy into a fixed text field: at most its size less one characters,
-** always terminated. */
-#define SQL_COPY_FIELD(field, text) gen__str_ncpy((field), (text), (int)sizeof(field) - 1)
+** always terminated, after the soft check that reports a text too long for it. */
+#define SQL_COPY_FIELD(field, text)                         \
+  do {                                                      \
+    SQL_SOFT(SQL_FITS(text, field));                        \
+    gen__str_ncpy((field), (text), (int)sizeof(field) - 1); \
+  } while (0)
 
 int sql__utils_build_ascii_cond(const char *table, const char *field, const char *val, int op,
                                 sql_search *search) {
@@ -464,13 +468,10 @@ int sql__utils_build_ascii_cond(const char *table, const char *field, const char
   op = sql_cond_op(op, val);
 
   sql_cond *ascii_cond = sql_next_cond(search);
-  SQL_SOFT(SQL_FITS(table, ascii_cond->table));
   SQL_COPY_FIELD(ascii_cond->table, table);
-  SQL_SOFT(SQL_FITS(field, ascii_cond->name));
   SQL_COPY_FIELD(ascii_cond->name, field);
   ascii_cond->op = op;
   ascii_cond->value_type = SQL_TYPE_CHAR;
-  SQL_SOFT(SQL_FITS(val, ascii_cond->value.s));
   SQL_COPY_FIELD(ascii_cond->value.s, val);
   search->num_conds++;
   return SQL_OK;
@@ -497,21 +498,17 @@ int sql__utils_build_field_cond(const char *table, const char *name, int op, con
   SQL_REQUIRE(search->num_conds >= 0 && search->num_conds < SQL_MAX_CONDS, SQL_ERR_INTERNAL);
 
   char table_lwr[SQL_TABLE_LWR_SIZE], table2_lwr[SQL_TABLE_LWR_SIZE];
-  SQL_SOFT(SQL_FITS(table, table_lwr));
-  gen__str_lwr(SQL_COPY_FIELD(table_lwr, table));
-  SQL_SOFT(SQL_FITS(table2, table2_lwr));
-  gen__str_lwr(SQL_COPY_FIELD(table2_lwr, table2));
+  SQL_COPY_FIELD(table_lwr, table);
+  gen__str_lwr(table_lwr);
+  SQL_COPY_FIELD(table2_lwr, table2);
+  gen__str_lwr(table2_lwr);
   op = sql_cond_op(op, name);
 
   sql_cond *field_cond = sql_next_cond(search);
-  SQL_SOFT(SQL_FITS(table_lwr, field_cond->table));
   SQL_COPY_FIELD(field_cond->table, table_lwr);
-  SQL_SOFT(SQL_FITS(name, field_cond->name));
   SQL_COPY_FIELD(field_cond->name, name);
   field_cond->op = op;
-  SQL_SOFT(SQL_FITS(table2_lwr, field_cond->table2));
   SQL_COPY_FIELD(field_cond->table2, table2_lwr);
-  SQL_SOFT(SQL_FITS(name2, field_cond->name2));
   SQL_COPY_FIELD(field_cond->name2, name2);
   field_cond->is_field = 1;
   search->num_conds++;
