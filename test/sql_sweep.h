@@ -1,0 +1,72 @@
+/*
+** sql_sweep.h: runs a scenario once per failure point of the memory services.
+**
+** Run n fails the nth allocation, reallocation or duplicate (of the chosen kinds)
+** made after the scenario arms the point, through the recording double, with a
+** chosen value. The sweep goes n = 1, 2, ... until a run completes without reaching
+** its failure point, so every memory call the scenario makes has been failed once.
+** After each run it requires that no block is live and the double saw no misuse:
+** the scenario must have released what it built, whatever failed.
+*/
+#ifndef SQL_SWEEP_H
+#define SQL_SWEEP_H
+
+#include "sql_test.h"
+
+#include <string>
+
+class FailurePoint {
+ public:
+  FailurePoint(unsigned kinds, int nth, ullong value)
+      : kinds_(kinds), nth_(nth), value_(value) {}
+
+  /* Starts counting memory calls from here; what the scenario builds by hand before
+  ** arming is never failed. */
+  void arm() {
+    base_ = gdbl_memory_calls(kinds_);
+    gdbl_fail_nth(kinds_, nth_, value_);
+    armed_ = true;
+  }
+  /* Stops failing, e.g. before the scenario releases what it built by hand. */
+  void disarm() {
+    reached_ = hit();
+    gdbl_fail_nth(0, 0, 0);
+    armed_ = false;
+  }
+  /* True once the injected failure has happened: the nth memory call since arming
+  ** has been made (it is failed only once; later calls succeed). */
+  bool hit() const { return reached_ || (armed_ && gdbl_memory_calls(kinds_) - base_ >= nth_); }
+  bool was_armed() const { return base_ >= 0; }
+  int nth() const { return nth_; }
+
+ private:
+  unsigned kinds_;
+  int nth_;
+  ullong value_;
+  int base_ = -1;
+  bool armed_ = false, reached_ = false;
+};
+
+/* Sweeps scenario(FailurePoint &) over every failure point and returns their number
+** (the memory calls of a run that no failure reached), or -1 when a run failed fatally. */
+template <class Scenario>
+int sweep_failures(unsigned kinds, ullong value, Scenario &&scenario) {
+  const int limit = 100000; /* a scenario that never completes is a fault of its own */
+  for (int nth = 1; nth <= limit; nth++) {
+    SCOPED_TRACE("failure point " + std::to_string(nth) + ", value " + std::to_string(value));
+    gdbl_reset();
+    FailurePoint point(kinds, nth, value);
+    scenario(point);
+    EXPECT_TRUE(point.was_armed()) << "the scenario never armed its failure point";
+    const bool reached = point.hit();
+    gdbl_fail_nth(0, 0, 0);
+    EXPECT_EQ(gdbl_live_blocks(), 0) << "blocks left live";
+    EXPECT_EQ(gdbl_misuses(), 0) << "misuses of the low-level services";
+    if (::testing::Test::HasFatalFailure() || !point.was_armed()) return -1;
+    if (!reached) return nth - 1;
+  }
+  ADD_FAILURE() << "no run completed within " << limit << " failure points";
+  return -1;
+}
+
+#endif /* SQL_SWEEP_H */
