@@ -21,6 +21,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure
 bash scripts/test-install.sh build
+bash scripts/test-reliability.sh
 
 # Then the same suite on 64-bit Windows: a MinGW-w64 cross build, run under Wine.
 bash scripts/test-windows.sh

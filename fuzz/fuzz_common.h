@@ -1,0 +1,126 @@
+/*
+** fuzz_common.h: what every fuzz target shares. A target links the module's sources
+** with the recording double, decodes its operations from the fuzzer's bytes, checks
+** each answer against a plain model, and requires after each input that no block
+** is live and the double saw no misuse. A failed check aborts, which the fuzzer
+** reports as a crash with the input that led to it.
+*/
+#ifndef FUZZ_COMMON_H
+#define FUZZ_COMMON_H
+
+#include "../code/sql/sql_utils.h"
+#include "../test/double/gen_double.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#define FUZZ_CHECK(cond)                                                                   \
+  do {                                                                                     \
+    if (!(cond)) {                                                                         \
+      std::fprintf(stderr, "fuzz check failed: %s at %s:%d\n", #cond, __FILE__, __LINE__); \
+      std::abort();                                                                        \
+    }                                                                                      \
+  } while (0)
+
+/* Reads the fuzzer's bytes as a stream of small decisions; past the end every read
+** answers zero, so every input decodes to some run. */
+class FuzzInput {
+ public:
+  FuzzInput(const uint8_t *data, size_t size) : p_(data), n_(size) {}
+  bool empty() const { return n_ == 0; }
+  uint8_t byte() {
+    if (!n_) return 0;
+    n_--;
+    return *p_++;
+  }
+  /* A number from lo to hi, both included. */
+  int range(int lo, int hi) {
+    unsigned v = byte();
+    if ((unsigned)(hi - lo) > 255) v = v << 8 | byte();
+    return lo + (int)(v % (unsigned)(hi - lo + 1));
+  }
+  int32_t int32() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; i++) v = v << 8 | byte();
+    return (int32_t)v;
+  }
+  /* Up to max bytes of text, without a terminator among them. */
+  std::string text(int max) {
+    int len = range(0, max);
+    std::string s;
+    for (int i = 0; i < len && n_; i++) {
+      char c = (char)byte();
+      s += c ? c : ' ';
+    }
+    return s;
+  }
+  /* The rest of the input as one text: up to its first zero byte. */
+  std::string rest() {
+    std::string s;
+    while (n_ && *p_) s += (char)byte();
+    return s;
+  }
+
+ private:
+  const uint8_t *p_;
+  size_t n_;
+};
+
+/* A fresh double, the keyword lengths filled once. */
+inline void fuzz_begin() {
+  static const bool initialised = (sql__utils_init(), true);
+  (void)initialised;
+  gdbl_reset();
+}
+
+/* Nothing live, no misuse of the low-level services. */
+inline void fuzz_end() {
+  gdbl_fail_nth(0, 0, 0);
+  FUZZ_CHECK(gdbl_live_blocks() == 0);
+  FUZZ_CHECK(gdbl_misuses() == 0);
+}
+
+/* The log lines recorded from event index from on, as "KIND: text". */
+inline std::vector<std::string> fuzz_log_since(int from) {
+  std::vector<std::string> out;
+  for (int i = from; i < gdbl_event_count(); i++) {
+    const gdbl_event *e = gdbl_event_at(i);
+    if (e->what == GDBL_LOG) out.push_back(std::string(e->kind) + ": " + e->text);
+  }
+  return out;
+}
+
+inline int fuzz_count_since(int from, int what) {
+  int n = 0;
+  for (int i = from; i < gdbl_event_count(); i++) n += gdbl_event_at(i)->what == what;
+  return n;
+}
+
+/* An "INTERNAL" report of this check, at any line of the module. */
+inline bool fuzz_is_report(const std::string &line, const std::string &check) {
+  const std::string head = "INTERNAL: (" + check + ") at code/sql/sql_utils.cpp ";
+  return line.compare(0, head.size(), head) == 0;
+}
+
+/* A copy of text in a block of its own, exactly as long as the text and its
+** terminator, so that a read past the terminator is caught by AddressSanitizer. */
+class FuzzText {
+ public:
+  explicit FuzzText(const std::string &s) : p_((char *)std::malloc(s.size() + 1)) {
+    std::memcpy(p_, s.c_str(), s.size() + 1);
+  }
+  ~FuzzText() { std::free(p_); }
+  FuzzText(const FuzzText &) = delete;
+  FuzzText &operator=(const FuzzText &) = delete;
+  char *get() const { return p_; }
+
+ private:
+  char *p_;
+};
+
+#endif /* FUZZ_COMMON_H */

@@ -1,0 +1,275 @@
+/*
+** Fuzz target: the merge and release of result sets. Two sets are built by hand
+** through the low-level services, as a caller builds them: compatible ones (the same
+** column types) and incompatible ones (other column counts, other or unknown type
+** codes, a missing column array), with null rows, long texts, spare room, no room,
+** zero or negative row counts, or one set merged into itself; then an allocation,
+** reallocation or duplicate failure is armed, all decoded from the input. The merge
+** is checked against a plain model of the rows: on success the target holds its old
+** rows followed by the source's, with fresh copies of the long texts and exact
+** growth; on failure the documented status, the target's counts and old rows as they
+** were. The source is never changed. Both releases then leave no block live.
+*/
+#include "fuzz_common.h"
+
+namespace {
+
+size_t width(int type) {
+  switch (type) {
+    case SQL_TYPE_CHAR:
+      return SQL_CHAR_CELL_SIZE;
+    case SQL_TYPE_FLOAT:
+      return sizeof(double);
+    case SQL_TYPE_INT:
+    case SQL_TYPE_INT_ALT:
+      return sizeof(int);
+    case SQL_TYPE_LONG:
+      return sizeof(sql_raw);
+    default:
+      return 8; /* a caller's layout for a code the module does not know */
+  }
+}
+
+/* One row of one column: its flag, and its cell as bytes or, in a long column, as
+** text (absent in a null row) and length. */
+struct Cell {
+  unsigned char flag = 0;
+  std::string bytes, text;
+  int len = 0;
+};
+
+struct ColModel {
+  int type = 0;
+  std::vector<Cell> rows;
+};
+
+struct SetModel {
+  std::vector<ColModel> cols;
+  bool no_array = false;
+  int num_rows = 0, max_rows = 0;
+};
+
+void *alloc(size_t n) { return gen__mem_malloc(n ? n : 1, 1, "fuzz", __LINE__); }
+
+void build(sql_results &r, const SetModel &m) {
+  std::memset(&r, 0, sizeof r);
+  r.num_cols = (int)m.cols.size();
+  r.num_rows = m.num_rows, r.max_rows = m.max_rows;
+  if (m.no_array || m.cols.empty()) return;
+  r.cols = (sql_col *)alloc(m.cols.size() * sizeof(sql_col));
+  for (size_t c = 0; c < m.cols.size(); c++) {
+    sql_col &col = r.cols[c];
+    const ColModel &cm = m.cols[c];
+    col.type = cm.type, col.nulls = nullptr, col.data = nullptr;
+    if (m.max_rows <= 0) continue;
+    col.nulls = (unsigned char *)alloc((size_t)m.max_rows);
+    col.data = alloc((size_t)m.max_rows * width(cm.type));
+    std::memset(col.nulls, 0, (size_t)m.max_rows);
+    std::memset(col.data, 0, (size_t)m.max_rows * width(cm.type));
+    for (size_t row = 0; row < cm.rows.size(); row++) {
+      const Cell &cell = cm.rows[row];
+      col.nulls[row] = cell.flag;
+      if (cm.type != SQL_TYPE_LONG) {
+        std::memcpy((char *)col.data + row * width(cm.type), cell.bytes.data(),
+                    cell.bytes.size());
+        continue;
+      }
+      sql_raw &raw = ((sql_raw *)col.data)[row];
+      raw.len = cell.len;
+      if (cell.flag) continue;
+      raw.raw = (char *)alloc(cell.text.size() + 1);
+      std::memcpy(raw.raw, cell.text.c_str(), cell.text.size() + 1);
+    }
+  }
+}
+
+/* The rows [0, n) of column c of the set are those of the model; fresh is the set
+** whose long texts they must not share, if any. */
+void check_rows(const sql_results &r, const ColModel &cm, int c, size_t n,
+                const sql_results *other) {
+  const sql_col &col = r.cols[c];
+  FUZZ_CHECK(col.type == cm.type);
+  for (size_t row = 0; row < n; row++) {
+    const Cell &cell = cm.rows[row];
+    FUZZ_CHECK(col.nulls[row] == cell.flag);
+    if (cm.type != SQL_TYPE_LONG) {
+      FUZZ_CHECK(std::memcmp((const char *)col.data + row * width(cm.type), cell.bytes.data(),
+                             cell.bytes.size()) == 0);
+      continue;
+    }
+    const sql_raw &raw = ((const sql_raw *)col.data)[row];
+    FUZZ_CHECK(raw.len == cell.len);
+    if (cell.flag) continue;
+    FUZZ_CHECK(raw.raw && cell.text == raw.raw);
+    FUZZ_CHECK(gdbl_block_size(raw.raw) == cell.text.size() + 1);
+    if (other && other->cols)
+      for (int k = 0; k < other->num_cols; k++)
+        if (other->cols[k].type == SQL_TYPE_LONG && other->cols[k].data)
+          for (int q = 0; q < other->num_rows; q++)
+            FUZZ_CHECK(((const sql_raw *)other->cols[k].data)[q].raw != raw.raw ||
+                       other->cols[k].nulls[q]);
+  }
+}
+
+Cell random_cell(FuzzInput &in, int type, size_t row) {
+  Cell cell;
+  cell.flag = in.range(0, 3) == 0 ? (unsigned char)in.range(1, 255) : 0;
+  if (type == SQL_TYPE_LONG) {
+    cell.len = in.range(0, 3) == 0 ? in.int32() : 0;
+    if (!cell.flag) cell.text = in.text(in.range(0, 1) ? 12 : 300);
+    if (!cell.len) cell.len = (int)cell.text.size();
+  } else {
+    cell.bytes.assign(width(type), (char)in.byte());
+    cell.bytes[0] = (char)row;
+  }
+  return cell;
+}
+
+int random_type(FuzzInput &in) {
+  const int t = in.range(0, 15);
+  return t < 5 ? t : t < 13 ? t % 5 : t == 13 ? -1 : 7;
+}
+
+SetModel random_set(FuzzInput &in, const std::vector<int> &types) {
+  SetModel m;
+  const int rows = in.range(0, 5);
+  m.max_rows = rows == 0 && in.range(0, 1) ? 0 : rows + in.range(0, 2);
+  m.num_rows = rows;
+  for (int type : types) {
+    ColModel cm;
+    cm.type = type;
+    for (int r = 0; r < rows; r++) cm.rows.push_back(random_cell(in, type, (size_t)r));
+    m.cols.push_back(cm);
+  }
+  return m;
+}
+
+/* The kind of the nth memory call of the kinds since event `from`. */
+int nth_memory_kind(int from, unsigned kinds, int nth) {
+  for (int i = from; i < gdbl_event_count(); i++) {
+    const int w = gdbl_event_at(i)->what;
+    if ((kinds & (1u << w)) && --nth == 0) return w;
+  }
+  return -1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  fuzz_begin();
+  FuzzInput in(data, size);
+
+  std::vector<int> types1, types2;
+  const int ncols = in.range(0, 4);
+  for (int c = 0; c < ncols; c++) types1.push_back(random_type(in));
+  types2 = types1;
+  const int shape = in.range(0, 7);
+  if (shape == 1) types2.push_back(random_type(in));    /* one column more */
+  if (shape == 2 && !types2.empty()) types2.pop_back(); /* one column fewer */
+  if (shape == 3 && !types2.empty()) types2[(size_t)in.range(0, ncols - 1)] = random_type(in);
+  const bool self = shape == 4;
+
+  SetModel m1 = random_set(in, types1);
+  SetModel m2 = self ? m1 : random_set(in, types2);
+  if (shape == 5) (in.range(0, 1) ? m1 : m2).no_array = true; /* columns without an array */
+  if (shape == 6) m2.num_rows = -in.range(0, 3);              /* a source without rows */
+  if (m2.num_rows <= 0)
+    for (ColModel &cm : m2.cols) cm.rows.clear();
+
+  sql_results r1, r2;
+  build(r1, m1);
+  if (!self) build(r2, m2);
+  sql_results *target = &r1;
+  const sql_results *source = self ? &r1 : &r2;
+
+  /* A failure point among the merge's own memory calls. */
+  const int nth = in.range(0, 3) ? in.range(1, 12) : 0;
+  const bool dup_too = in.range(0, 1);
+  const ullong value = dup_too ? 0 : (ullong)in.range(0, 1) * 1000;
+  const unsigned kinds = dup_too ? GDBL_FAIL_ANY : GDBL_FAIL_MALLOC | GDBL_FAIL_REALLOC;
+  const int from = gdbl_event_count();
+  const int calls_before = gdbl_memory_calls(kinds);
+  const int any_before = gdbl_memory_calls(GDBL_FAIL_ANY);
+  if (nth) gdbl_fail_nth(kinds, nth, value);
+  const int status = sql__utils_merge_results(target, source);
+  gdbl_fail_nth(0, 0, 0);
+  const bool hit = nth && gdbl_memory_calls(kinds) - calls_before >= nth;
+
+  /* The model's answer without a memory failure: the first check that fails. */
+  int want = SQL_OK;
+  std::string report;
+  const int add = m2.num_rows;
+  if (m1.cols.size() != m2.cols.size()) {
+    want = SQL_ERR_INTERNAL, report = "results1->num_cols == results2->num_cols";
+  } else if (add > 0) {
+    for (size_t c = 0; c < m1.cols.size() && want == SQL_OK; c++) {
+      if (m1.no_array || m2.no_array)
+        want = SQL_ERR_INTERNAL, report = "((ullong)(col1) > 1000) && ((ullong)(col2) > 1000)";
+      else if (m1.cols[c].type != m2.cols[c].type)
+        want = SQL_ERR_INTERNAL, report = "col1->type == col2->type";
+      else if (m1.cols[c].type < 0 || m1.cols[c].type > 4)
+        want = SQL_ERR_INTERNAL, report = "col1->type != col2->type";
+    }
+  }
+  if (hit) {
+    const bool dup = nth_memory_kind(from, kinds, nth) == GDBL_DUP;
+    want = dup ? SQL_ERR_STRDUP : SQL_ERR_NO_MEMORY;
+    report = dup ? "(raw_p1->raw) != ((void *)0)" : "((ullong)(_new_buf) > 1000)";
+  }
+  FUZZ_CHECK(status == want);
+  const std::vector<std::string> lines = fuzz_log_since(from);
+  if (want == SQL_OK) {
+    FUZZ_CHECK(lines.empty() && fuzz_count_since(from, GDBL_SIGNAL) == 0);
+  } else {
+    FUZZ_CHECK(lines.size() == 1 && fuzz_is_report(lines[0], report));
+    FUZZ_CHECK(fuzz_count_since(from, GDBL_SIGNAL) == 1);
+  }
+
+  const int old = m1.num_rows;
+  if (status == SQL_OK && add > 0) {
+    const int total = old + add;
+    const bool grew = total > m1.max_rows;
+    FUZZ_CHECK(r1.num_rows == total && r1.max_rows == total);
+    for (size_t c = 0; c < m1.cols.size(); c++) {
+      ColModel whole = m1.cols[c];
+      for (const Cell &cell : m2.cols[c].rows) whole.rows.push_back(cell);
+      check_rows(r1, whole, (int)c, (size_t)total, self ? nullptr : &r2);
+      const sql_col &col = r1.cols[c];
+      if (grew) {
+        FUZZ_CHECK(gdbl_block_size(col.nulls) == (ullong)total);
+        FUZZ_CHECK(gdbl_block_size(col.data) == (ullong)total * width(col.type));
+      }
+      /* The appended long rows are fresh copies, not the old rows' texts either. */
+      if (col.type == SQL_TYPE_LONG)
+        for (int a = old; a < total; a++)
+          for (int b = 0; b < old; b++)
+            FUZZ_CHECK(col.nulls[a] || col.nulls[b] ||
+                       ((sql_raw *)col.data)[a].raw != ((sql_raw *)col.data)[b].raw);
+    }
+    if (!grew) FUZZ_CHECK(fuzz_count_since(from, GDBL_REALLOC) == 0);
+  } else {
+    /* Refused or failed, or nothing to add: the target still holds exactly its old
+    ** rows, with its counts as they were. */
+    FUZZ_CHECK(r1.num_rows == m1.num_rows && r1.max_rows == m1.max_rows);
+    FUZZ_CHECK(r1.num_cols == (int)m1.cols.size());
+    if (!m1.no_array)
+      for (size_t c = 0; c < m1.cols.size(); c++)
+        check_rows(r1, m1.cols[c], (int)c, (size_t)(old > 0 ? old : 0), nullptr);
+    /* A refusal before the column loop allocates nothing. */
+    if (add <= 0 || m1.cols.size() != m2.cols.size())
+      FUZZ_CHECK(gdbl_memory_calls(GDBL_FAIL_ANY) == any_before);
+  }
+  if (!self) {
+    FUZZ_CHECK(r2.num_rows == m2.num_rows && r2.max_rows == m2.max_rows);
+    if (!m2.no_array)
+      for (size_t c = 0; c < m2.cols.size(); c++)
+        check_rows(r2, m2.cols[c], (int)c, (size_t)(add > 0 ? add : 0), nullptr);
+  }
+
+  FUZZ_CHECK(sql__utils_free_results(&r1) == SQL_OK);
+  if (!self) FUZZ_CHECK(sql__utils_free_results(&r2) == SQL_OK);
+  const sql_results zero{};
+  FUZZ_CHECK(std::memcmp(&r1, &zero, sizeof zero) == 0);
+  fuzz_end();
+  return 0;
+}
