@@ -24,6 +24,7 @@ class FailurePoint {
   ** arming is never failed. */
   void arm() {
     base_ = gdbl_memory_calls(kinds_);
+    first_event_ = gdbl_event_count();
     gdbl_fail_nth(kinds_, nth_, value_);
     armed_ = true;
   }
@@ -37,13 +38,23 @@ class FailurePoint {
   ** has been made (it is failed only once; later calls succeed). */
   bool hit() const { return reached_ || (armed_ && gdbl_memory_calls(kinds_) - base_ >= nth_); }
   bool was_armed() const { return base_ >= 0; }
+  /* What kind of call the injected failure hit (GDBL_MALLOC, GDBL_REALLOC or
+  ** GDBL_DUP), or -1 before it has happened. */
+  int failed_kind() const {
+    int n = nth_;
+    for (int i = first_event_; i < gdbl_event_count(); i++) {
+      const int what = gdbl_event_at(i)->what;
+      if ((kinds_ & (1u << what)) && --n == 0) return what;
+    }
+    return -1;
+  }
   int nth() const { return nth_; }
 
  private:
   unsigned kinds_;
   int nth_;
   ullong value_;
-  int base_ = -1;
+  int base_ = -1, first_event_ = 0;
   bool armed_ = false, reached_ = false;
 };
 
