@@ -136,8 +136,9 @@ TEST_F(ListsTest, RefusedCopyLeavesBothListsAsTheyWere) {
   gdbl_set_gate(true);
   EXPECT_EQ(sql__utils_copy_fetch(&from, bad_ptr<sql_fetch>(1000)), SQL_ERR_INTERNAL);
   EXPECT_ONE_REPORT("((ullong)(fetch_to) > 1000)");
-  EXPECT_EQ(std::memcmp(&from, &from0, sizeof from), 0);
-  EXPECT_EQ(std::memcmp(&to, &to0, sizeof to), 0);
+  /* Field by field: a copy of a record need not copy its padding. */
+  EXPECT_TRUE(from.attrs == from0.attrs && from.num_attrs == from0.num_attrs);
+  EXPECT_TRUE(to.attrs == to0.attrs && to.num_attrs == to0.num_attrs);
   EXPECT_EQ(sql__utils_free_fetch(&from), SQL_OK);
   EXPECT_EQ(sql__utils_free_fetch(&to), SQL_OK);
 }
@@ -148,7 +149,7 @@ TEST_F(ListsTest, CopyOntoItselfKeepsTheList) {
   const sql_fetch before = f;
   const int mark = gdbl_event_count();
   EXPECT_EQ(sql__utils_copy_fetch(&f, &f), SQL_OK);
-  EXPECT_EQ(std::memcmp(&f, &before, sizeof f), 0);
+  EXPECT_TRUE(f.attrs == before.attrs && f.num_attrs == before.num_attrs);
   EXPECT_EQ(gdbl_event_count(), mark);
   EXPECT_EQ(sql__utils_free_fetch(&f), SQL_OK);
 }

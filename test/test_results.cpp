@@ -147,6 +147,13 @@ std::vector<const gdbl_event *> events_since(int mark, int what) {
   return out;
 }
 
+/* The same fields; a copy of a record need not copy its padding, so records are
+** compared field by field, never byte by byte. */
+bool same_set(const sql_results &a, const sql_results &b) {
+  return a.cols == b.cols && a.num_cols == b.num_cols && a.num_rows == b.num_rows &&
+         a.max_rows == b.max_rows;
+}
+
 bool all_zero(const sql_results &set) {
   sql_results zero{};
   return std::memcmp(&set, &zero, sizeof set) == 0;
@@ -405,7 +412,7 @@ TEST_F(ResultsTest, MergeOfASourceWithoutRowsTouchesNothing) {
     const int mark = gdbl_event_count();
     EXPECT_EQ(sql__utils_merge_results(&target, &source), SQL_OK);
     EXPECT_EQ(gdbl_event_count(), mark);
-    EXPECT_EQ(std::memcmp(&target, &before, sizeof target), 0);
+    EXPECT_TRUE(same_set(target, before));
     EXPECT_EQ(sql__utils_free_results(&target), SQL_OK);
     EXPECT_EQ(sql__utils_free_results(&source), SQL_OK);
   }
@@ -465,7 +472,7 @@ TEST_F(ResultsTest, MergeRefusalsBeforeTheColumnsChangeNothing) {
     EXPECT_TRUE(is_internal_report(lines.back(), c.check)) << lines.back();
     EXPECT_EQ(gdbl_event_count(), mark + 2); /* the report and its signal */
     if (c.target) {
-      EXPECT_EQ(std::memcmp(c.target, &before, sizeof before), 0);
+      EXPECT_TRUE(same_set(*c.target, before));
     }
   }
   for (sql_results *s : {&two, &one, &one_empty}) EXPECT_EQ(sql__utils_free_results(s), SQL_OK);
@@ -521,7 +528,7 @@ TEST_F(ResultsTest, MergeRefusesAMissingColumnArray) {
         side ? sql__utils_merge_results(&set, &bare) : sql__utils_merge_results(&bare, &set),
         SQL_ERR_INTERNAL);
     EXPECT_ONE_REPORT(kColGuard);
-    EXPECT_EQ(std::memcmp(&set, &before, sizeof set), 0);
+    EXPECT_TRUE(same_set(set, before));
     EXPECT_EQ(bare.num_rows, 1);
     EXPECT_EQ(sql__utils_free_results(&set), SQL_OK);
   }
