@@ -288,7 +288,8 @@ TEST_F(BadInputTest, SearchAroundItsTwentySlots) {
   }
   EXPECT_EQ(sql__utils_set_ascii_cond_not_sensitive(&search), SQL_OK);
   EXPECT_EQ(search.conds[19].not_sensitive, 1);
-  const sql_search full = search;
+  sql_search full; /* a byte copy: padding included, unlike an assignment */
+  std::memcpy(&full, &search, sizeof full);
   EXPECT_EQ(sql__utils_build_ascii_cond("t", "f", "v", 0, &search), SQL_ERR_INTERNAL);
   EXPECT_EQ(sql__utils_build_field_cond("t", "n", 0, "t2", "n2", &search), SQL_ERR_INTERNAL);
   EXPECT_EQ(std::memcmp(&search, &full, sizeof full), 0);
@@ -407,7 +408,8 @@ TEST_F(BadInputTest, TypeCodesOutOfRangeInMergeAndReleases) {
       s.cols[0].nulls = (unsigned char *)alloc(2);
       s.cols[0].data = alloc(16);
     }
-    const sql_col before = sets[0].cols[0];
+    sql_col before;
+    std::memcpy(&before, &sets[0].cols[0], sizeof before);
     EXPECT_EQ(sql__utils_merge_results(&sets[0], &sets[1]), SQL_ERR_INTERNAL);
     EXPECT_ONE_REPORT("col1->type != col2->type");
     EXPECT_EQ(std::memcmp(&sets[0].cols[0], &before, sizeof before), 0);
