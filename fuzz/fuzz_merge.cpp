@@ -83,7 +83,7 @@ void build(sql_results &r, const SetModel &m) {
   }
 }
 
-/* The rows [0, n) of column c of the set are those of the model; fresh is the set
+/* The rows [0, n) of column c of the set are those of the model; other is a set
 ** whose long texts they must not share, if any. */
 void check_rows(const sql_results &r, const ColModel &cm, int c, size_t n,
                 const sql_results *other) {

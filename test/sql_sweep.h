@@ -28,15 +28,9 @@ class FailurePoint {
     gdbl_fail_nth(kinds_, nth_, value_);
     armed_ = true;
   }
-  /* Stops failing, e.g. before the scenario releases what it built by hand. */
-  void disarm() {
-    reached_ = hit();
-    gdbl_fail_nth(0, 0, 0);
-    armed_ = false;
-  }
   /* True once the injected failure has happened: the nth memory call since arming
   ** has been made (it is failed only once; later calls succeed). */
-  bool hit() const { return reached_ || (armed_ && gdbl_memory_calls(kinds_) - base_ >= nth_); }
+  bool hit() const { return armed_ && gdbl_memory_calls(kinds_) - base_ >= nth_; }
   bool was_armed() const { return base_ >= 0; }
   /* What kind of call the injected failure hit (GDBL_MALLOC, GDBL_REALLOC or
   ** GDBL_DUP), or -1 before it has happened. */
@@ -55,7 +49,7 @@ class FailurePoint {
   int nth_;
   ullong value_;
   int base_ = -1, first_event_ = 0;
-  bool armed_ = false, reached_ = false;
+  bool armed_ = false;
 };
 
 /* Sweeps scenario(FailurePoint &) over every failure point and returns their number
