@@ -30,14 +30,16 @@ norandom=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULMORA_SANITIZE=address,undefined
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULMORA_BENCH=OFF \
+  -DULMORA_SANITIZE=address,undefined
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure
 
 echo "== ThreadSanitizer: lookups on many threads"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULMORA_SANITIZE=thread
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULMORA_BENCH=OFF \
+  -DULMORA_SANITIZE=thread
 cmake --build build-tsan -j "$jobs" --target sql_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   "${norandom[@]}" build-tsan/test/sql_tests --gtest_filter='ThreadsTest.*'
@@ -50,7 +52,7 @@ valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=all \
 
 echo "== libFuzzer: ${fuzz_seconds} s per target"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DULMORA_FUZZ=ON -DULMORA_BUILD_TESTS=OFF
+  -DULMORA_FUZZ=ON -DULMORA_BUILD_TESTS=OFF -DULMORA_BENCH=OFF
 cmake --build build-fuzz -j "$jobs"
 summary=build-fuzz/summary.txt
 : >"$summary"
