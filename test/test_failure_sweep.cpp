@@ -258,9 +258,9 @@ Row row(int n, bool null_long = false) {
 
 /* Merges three sources into a target, the first with a null long row and within
 ** the target's spare room, then the target into itself: growth by reallocation in
-** the last three steps, long texts by duplicate in every one. A failing merge leaves the
-*target's counts and
-** old rows, gives back the texts it copied, and the sources stay as they were. */
+** the last three steps, long texts by duplicate in every one. A failing merge leaves
+** the target's counts and old rows, gives back the texts it copied, and the sources
+** stay as they were. */
 void merge_scenario(FailurePoint &point) {
   std::vector<Row> want = {row(0), row(1)};
   const std::vector<std::vector<Row>> sources = {

@@ -24,10 +24,9 @@
 ** "sql_utils"); a refusal returns SQL_ERR_INTERNAL at once, silently, with nothing
 ** written. "Guards" names the pointer arguments that are checked, in order (a
 ** comma joins pointers checked as one, a semicolon separates checks): a pointer
-** whose value is 1000 or less, null included, fails. The first failure writes one "INTERNAL"
-*log line naming
-** the check, gives the error signal and returns SQL_ERR_INTERNAL, with nothing
-** changed. Pointers not guarded must be valid; passing a bad one is outside the
+** whose value is 1000 or less, null included, fails. The first failure writes one
+** "INTERNAL" log line naming the check, gives the error signal and returns
+** SQL_ERR_INTERNAL, with nothing changed. Pointers not guarded must be valid; passing a bad one is outside the
 ** contract.
 **
 ** Log. The module writes through the low-level services only, lines of three
@@ -382,9 +381,8 @@ SQL_API int sql__utils_merge_results(sql_results *results1, const sql_results *r
 /* Replaces fetch_to by a copy of fetch_from with an attribute array of its own.
 ** fetch_to is taken as empty: an array it holds is overwritten, not freed. A source
 ** of no attributes (num_attrs 0 or less) leaves the target all zero and allocates
-** nothing; a list copied onto itself is left as it is. Returns SQL_OK; SQL_ERR_NO_MEMORY when
-*the array cannot be allocated
-** (target empty); SQL_ERR_INTERNAL when gated off or guarded out (both unchanged).
+** nothing; a list copied onto itself is left as it is. Returns SQL_OK;
+** SQL_ERR_NO_MEMORY when the array cannot be allocated (target empty); SQL_ERR_INTERNAL when gated off or guarded out (both unchanged).
 ** Gated. Guards: fetch_from; fetch_to. */
 SQL_API int sql__utils_copy_fetch(const sql_fetch *fetch_from, sql_fetch *fetch_to);
 
