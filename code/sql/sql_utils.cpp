@@ -87,8 +87,8 @@ static int sql_report(const char *check, int line, int status) {
 /* The other forms a check takes, written as macros so that the report shows each
 ** expanded: a duplicate's null test, e.g. "(to_str->s) != ((void *)0)", and the
 ** length test before a bounded copy into a fixed field, e.g.
-** "((table)?(int)strlen(table):0) <= (sizeof(ascii_cond->table)-1)". */
-/* The spacing of these two is the spacing of their reports. */
+** "((table)?(int)strlen(table):0) <= (sizeof(ascii_cond->table)-1)". Their spacing
+** is the spacing of the reports, so the formatter leaves them alone. */
 // clang-format off
 #define SQL_NOT_NULL(p) (p) != ((void *)0)
 #define SQL_FITS(text, field) ((text)?(int)strlen(text):0) <= (sizeof(field)-1)
@@ -125,9 +125,9 @@ static int sql_report(const char *check, int line, int status) {
 
 /* The tables are constant but for the lengths, which sql__utils_init fills once;
 ** afterwards they are only read, so lookups may run on many threads at once. Row
-** order decides a lookup by text: the first row that matches wins. */
-/* Each text field is the size of the buffer its reverse lookup fills, so a text that
-** would not fit that buffer with its terminator does not compile. */
+** order decides a lookup by text: the first row that matches wins. Each text field
+** is the size of the buffer its reverse lookup fills, so a text that would not fit
+** that buffer with its terminator does not compile. */
 struct sql_command_row {
   char text[SQL_ASC_COMMAND_SIZE]; /* upper case; a trailing blank belongs to it */
   int len;                         /* characters of text; 0 until sql__utils_init */
