@@ -137,13 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       FUZZ_CHECK(sql__utils_free_str(&r) == SQL_OK);
       m = Model();
       check_reports(from, nullptr);
-    } else if (op == 6) { /* fail the next allocation or reallocation with 0, 1 or 1000 */
+    } else { /* fail the next allocation or reallocation, or duplicate, with 0, 1 or 1000 */
       const ullong values[] = {0, 1, 1000};
-      pending.kinds = GDBL_FAIL_MALLOC | GDBL_FAIL_REALLOC;
+      pending.kinds = op == 6 ? GDBL_FAIL_MALLOC | GDBL_FAIL_REALLOC : GDBL_FAIL_DUP;
       gdbl_fail_nth(pending.kinds, 1, values[in.range(0, 2)]);
-    } else { /* fail the next duplicate */
-      pending.kinds = GDBL_FAIL_DUP;
-      gdbl_fail_nth(pending.kinds, 1, 0);
     }
     check_record(r, m);
   }

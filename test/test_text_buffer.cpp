@@ -276,24 +276,30 @@ TEST_F(TextBufferTest, CopyIsExactlyAsLongAsItsText) {
   EXPECT_EQ(sql__utils_free_str(&to), SQL_OK);
 }
 
+/* A duplicate that fails, by null or by any other value the pointer rule refuses,
+** leaves the target's s null: nothing unusable reaches the record. */
 TEST_F(TextBufferTest, FailedCopyLeavesTheTargetWithoutABlock) {
-  sql_str from{};
-  ASSERT_EQ(sql__utils_add_str(&from, "abc", 0), SQL_OK);
-  sql_str to{nullptr, 7, 9};
-  gdbl_fail_nth(GDBL_FAIL_DUP, 1, 0);
-  int events = gdbl_event_count();
-  EXPECT_EQ(sql__utils_copy_str(&from, &to), SQL_ERR_STRDUP);
-  EXPECT_EQ(gdbl_event_count() - events, 3); /* the duplicate, one line, one signal */
-  std::vector<LogLine> lines = log_lines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(is_internal_report(lines[0], "(to_str->s) != ((void *)0)")) << lines[0];
-  EXPECT_EQ(count_of(GDBL_SIGNAL), 1);
-  EXPECT_EQ(to.s, nullptr);
-  EXPECT_EQ(to.len, 7);
-  EXPECT_EQ(to.size, 9);
-  expect_holds(from, "abc", 2004);
-  EXPECT_EQ(gdbl_live_blocks(), 1);
-  EXPECT_EQ(sql__utils_free_str(&from), SQL_OK);
+  for (ullong value : kFailValues) {
+    SCOPED_TRACE(value);
+    gdbl_reset();
+    sql_str from{};
+    ASSERT_EQ(sql__utils_add_str(&from, "abc", 0), SQL_OK);
+    sql_str to{nullptr, 7, 9};
+    gdbl_fail_nth(GDBL_FAIL_DUP, 1, value);
+    int events = gdbl_event_count();
+    EXPECT_EQ(sql__utils_copy_str(&from, &to), SQL_ERR_STRDUP);
+    EXPECT_EQ(gdbl_event_count() - events, 3); /* the duplicate, one line, one signal */
+    std::vector<LogLine> lines = log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(is_internal_report(lines[0], "(to_str->s) != ((void *)0)")) << lines[0];
+    EXPECT_EQ(count_of(GDBL_SIGNAL), 1);
+    EXPECT_EQ(to.s, nullptr);
+    EXPECT_EQ(to.len, 7);
+    EXPECT_EQ(to.size, 9);
+    expect_holds(from, "abc", 2004);
+    EXPECT_EQ(gdbl_live_blocks(), 1);
+    EXPECT_EQ(sql__utils_free_str(&from), SQL_OK);
+  }
 }
 
 /* A source without a block has no text to duplicate: the double answers null, and
@@ -374,18 +380,22 @@ TEST_F(TextBufferTest, PrintedTextIsNeverAFormat) {
 }
 
 TEST_F(TextBufferTest, FailedCopyOfALongTextLogsNothing) {
-  sql_str str{};
-  std::string text = letters(5001);
-  ASSERT_EQ(sql__utils_add_str(&str, text.c_str(), 0), SQL_OK);
-  const sql_str before = str;
-  gdbl_fail_nth(GDBL_FAIL_DUP, 1, 0);
-  EXPECT_EQ(sql__utils_print_str(&str), SQL_ERR_STRDUP);
-  EXPECT_ONE_REPORT("(ptr) != ((void *)0)");
-  EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 0);
-  EXPECT_EQ(count_of(GDBL_FREE), 0);
-  EXPECT_EQ(str.s, before.s);
-  expect_holds(str, text, before.size);
-  EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
+  for (ullong value : kFailValues) {
+    SCOPED_TRACE(value);
+    gdbl_reset();
+    sql_str str{};
+    std::string text = letters(5001);
+    ASSERT_EQ(sql__utils_add_str(&str, text.c_str(), 0), SQL_OK);
+    const sql_str before = str;
+    gdbl_fail_nth(GDBL_FAIL_DUP, 1, value);
+    EXPECT_EQ(sql__utils_print_str(&str), SQL_ERR_STRDUP);
+    EXPECT_ONE_REPORT("(ptr) != ((void *)0)");
+    EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 0);
+    EXPECT_EQ(count_of(GDBL_FREE), 0);
+    EXPECT_EQ(str.s, before.s);
+    expect_holds(str, text, before.size);
+    EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
+  }
 }
 
 }  // namespace

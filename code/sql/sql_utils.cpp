@@ -117,7 +117,11 @@ static int sql_report(const char *check, int line, int status) {
 #define SQL_MALLOC(size) gen__mem_malloc((ullong)(size), 1, SQL_SRC, __LINE__)
 #define SQL_REALLOC(block, size) gen__mem_realloc((block), (ullong)(size), 1, SQL_SRC, __LINE__)
 #define SQL_FREE(block) gen__mem_free((block), 1, SQL_SRC, __LINE__)
-#define SQL_STRDUP(text) gen__str_dup_fn((text), SQL_SRC, __LINE__)
+#define SQL_STRDUP(text) sql_usable(gen__str_dup_fn((text), SQL_SRC, __LINE__))
+
+/* A duplicate is judged by a null test; a result that fails the pointer rule is no
+** copy either, and becomes null so that it never reaches a record or a release. */
+static char *sql_usable(char *copy) { return SQL_PTR_OK(copy) ? copy : nullptr; }
 
 /* ====================================================================================
 ** Keyword tables and lookups.
@@ -637,8 +641,7 @@ static int sql_merge_col(sql_col *col1, const sql_col *col2, int old, int add, i
     raw_p1->raw = nullptr;
     /* A null row, or one without text, owns nothing: it is copied as null. */
     if (!col2->nulls[r] && raw_p2->raw) {
-      char *copy = SQL_STRDUP(raw_p2->raw);
-      if (SQL_PTR_OK(copy)) raw_p1->raw = copy;
+      raw_p1->raw = SQL_STRDUP(raw_p2->raw);
       SQL_REQUIRE(SQL_NOT_NULL(raw_p1->raw), SQL_ERR_STRDUP);
     }
     raw_p1->len = raw_p2->len;
