@@ -73,6 +73,16 @@ void check_reports(int from, const std::vector<std::string> &checks) {
 
 const char *const kFull = "search->num_conds >= 0 && search->num_conds < 20";
 
+/* A builder refused by the gate (silently) or by a full search (one report); false
+** when it went on to fill a slot. */
+bool builder_refused(int status, bool refused_gate, bool room, int from) {
+  if (!refused_gate && room) return false;
+  FUZZ_CHECK(status == SQL_ERR_INTERNAL);
+  check_reports(from,
+                refused_gate ? std::vector<std::string>{} : std::vector<std::string>{kFull});
+  return true;
+}
+
 /* Refills a slot: builders write the fields that they define; whether they clear the
 ** others is theirs to choose, so those are no longer known unless the slot was clean. */
 Slot &refill(Search &m, int k) {
@@ -110,13 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       const std::string table = in.text(80), field = in.text(80), val = in.text(80);
       FuzzText t(table), f(field), v(val);
       const int status = sql__utils_build_ascii_cond(t.get(), f.get(), v.get(), op, &s);
-      if (refused_gate) {
-        FUZZ_CHECK(status == SQL_ERR_INTERNAL);
-        check_reports(from, {});
-      } else if (!room) {
-        FUZZ_CHECK(status == SQL_ERR_INTERNAL);
-        check_reports(from, {kFull});
-      } else {
+      if (!builder_refused(status, refused_gate, room, from)) {
         FUZZ_CHECK(status == SQL_OK);
         std::vector<std::string> reports;
         if (table.size() > 18)
@@ -136,13 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       FuzzText t(table), n(name), t2(table2), n2(name2);
       const int status =
           sql__utils_build_field_cond(t.get(), n.get(), op, t2.get(), n2.get(), &s);
-      if (refused_gate) {
-        FUZZ_CHECK(status == SQL_ERR_INTERNAL);
-        check_reports(from, {});
-      } else if (!room) {
-        FUZZ_CHECK(status == SQL_ERR_INTERNAL);
-        check_reports(from, {kFull});
-      } else {
+      if (!builder_refused(status, refused_gate, room, from)) {
         FUZZ_CHECK(status == SQL_OK);
         const std::string lwr = lower(cut(table, 64)), lwr2 = lower(cut(table2, 64));
         std::vector<std::string> reports;
