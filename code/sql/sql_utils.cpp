@@ -185,15 +185,9 @@ static sql_op_row sql_op_table[] = {
     {"<", 0, SQL_OP_LT},  {">", 0, SQL_OP_GT},      {"IS NULL", 0, SQL_OP_IS_NULL},
 };
 
-static int sql_text_len(const char *text) {
-  int n = 0;
-  while (text[n]) n++;
-  return n;
-}
-
 /* Copies a table text with its terminator into a caller's buffer. */
 static void sql_copy_text(char *dest, const char *text) {
-  gen__mem_memcpy(dest, text, (ullong)sql_text_len(text) + 1);
+  gen__mem_memcpy(dest, text, (ullong)strlen(text) + 1);
 }
 
 /* ASCII lower case: the rule by which gen__str_ncmp_nc compares letters. */
@@ -219,8 +213,8 @@ static void sql_index_first(const Row (&table)[N], unsigned long (&index)[256]) 
 }
 
 int sql__utils_init(void) {
-  for (sql_command_row &row : sql_command_table) row.len = sql_text_len(row.text);
-  for (sql_op_row &row : sql_op_table) row.len = sql_text_len(row.text);
+  for (sql_command_row &row : sql_command_table) row.len = (int)strlen(row.text);
+  for (sql_op_row &row : sql_op_table) row.len = (int)strlen(row.text);
   sql_index_first(sql_command_table, sql_command_first);
   sql_index_first(sql_op_table, sql_op_first);
   return SQL_OK;
