@@ -333,7 +333,7 @@ BENCH_NOINLINE int hand_val_sql_id(char *sql_id, const char *) {
   std::memmove(sql_id, sql_id + start, end - start);
   size_t n = end - start;
   sql_id[n] = '\0';
-  if (n == 0 || n > SQL_ID_MAX_LEN) return SQL_ERR_BAD_ID;
+  if (n == 0 || n > ULMORA_SQL_ID_MAX_LEN) return SQL_ERR_BAD_ID;
   for (size_t i = 0; i < n; i++) {
     unsigned char c = (unsigned char)sql_id[i];
     if (c < 128) sql_id[i] = (char)(c = (unsigned char)ascii_lower(c));
@@ -346,7 +346,7 @@ BENCH_NOINLINE int hand_val_sql_id(char *sql_id, const char *) {
 ** lowering call per character. What is left beyond this is the library's own cost. */
 BENCH_NOINLINE int services_val_sql_id(char *sql_id, const char *) {
   int n = gen__str_trim(sql_id);
-  if (n == 0 || n > SQL_ID_MAX_LEN) return SQL_ERR_BAD_ID;
+  if (n == 0 || n > ULMORA_SQL_ID_MAX_LEN) return SQL_ERR_BAD_ID;
   for (char *p = sql_id; *p; p++) {
     unsigned char c = (unsigned char)*p;
     if (c < 128) *p = (char)(c = (unsigned char)gen__str_tolower2(c));

@@ -29,7 +29,7 @@ const int batches = 1000;
 size_t cell_width(int type) {
   switch (type) {
     case SQL_TYPE_CHAR:
-      return SQL_CHAR_CELL_SIZE;
+      return ULMORA_SQL_CHAR_CELL_SIZE;
     case SQL_TYPE_FLOAT:
       return sizeof(double);
     case SQL_TYPE_LONG:
@@ -73,8 +73,8 @@ sql_results make_set(const std::vector<int> &types, int rows, int room) {
       col.nulls[r] = null ? 1 : 0;
       switch (col.type) {
         case SQL_TYPE_CHAR: {
-          char *cell = (char *)col.data + (size_t)r * SQL_CHAR_CELL_SIZE;
-          std::memset(cell, 0, SQL_CHAR_CELL_SIZE);
+          char *cell = (char *)col.data + (size_t)r * ULMORA_SQL_CHAR_CELL_SIZE;
+          std::memset(cell, 0, ULMORA_SQL_CHAR_CELL_SIZE);
           for (int i = 0, len = rng.between(1, 64); i < len; i++)
             cell[i] = (char)('a' + rng.between(0, 25));
           break;

@@ -94,7 +94,7 @@ typedef struct options {
   const char *db;
   const char *table;
   const char *show;
-  cond_arg conds[SQL_MAX_CONDS];
+  cond_arg conds[ULMORA_SQL_MAX_CONDS];
   int num_conds;
   int page_rows;
 } options;
@@ -193,7 +193,7 @@ static int parse_args(int argc, const char *const *argv, options *opts, int *hel
       if (!parse_page_rows(value, &opts->page_rows))
         return bad_args("--page needs a number of rows from 1 to 100000, not '%s'", value);
     } else {
-      if (opts->num_conds == SQL_MAX_CONDS)
+      if (opts->num_conds == ULMORA_SQL_MAX_CONDS)
         return bad_args("at most 20 conditions: '%s' is one too many", value);
       cond_arg *cond = &opts->conds[opts->num_conds++];
       cond->text = value;
@@ -222,7 +222,7 @@ static int out_of_memory(void) {
 /* Checks one name with the module, which trims and lowers it in place and logs a
 ** refusal under ERROR. On acceptance the normal form is in id. */
 static int check_name(const char *text, size_t len, const char *label, const char *if_refused,
-                      char id[SQL_ID_MAX_LEN + 1]) {
+                      char id[ULMORA_SQL_ID_MAX_LEN + 1]) {
   char *copy = malloc(len + 1);
   if (!copy) return -1;
   memcpy(copy, text, len);
@@ -250,7 +250,7 @@ static int pick_columns(const char *show, const column_def **picked, int *num_p)
   }
   for (const char *p = show;; p++) {
     size_t len = strcspn(p, ",");
-    char id[SQL_ID_MAX_LEN + 1];
+    char id[ULMORA_SQL_ID_MAX_LEN + 1];
     int ok = check_name(p, len, "column", ", left out", id);
     if (ok < 0) return out_of_memory();
     if (ok && !find_column(id)) {
@@ -302,7 +302,7 @@ static int is_text_type(int type) { return type == SQL_TYPE_CHAR || type == SQL_
 /* A column name of a condition: up to the first blank or operator character, checked
 ** by the module and known to the table. */
 static int cond_column(const char *text, size_t len, const char *arg,
-                       char id[SQL_ID_MAX_LEN + 1], const column_def **col_p) {
+                       char id[ULMORA_SQL_ID_MAX_LEN + 1], const column_def **col_p) {
   if (len == 0) return bad_args("a column name is missing in '%s'", arg);
   int ok = check_name(text, len, "column", "", id);
   if (ok < 0) return out_of_memory();
@@ -316,7 +316,7 @@ static int cond_column(const char *text, size_t len, const char *arg,
 static int add_condition(const cond_arg *ca, const char *table, sql_search *search) {
   const char *text = skip_blanks(ca->text);
   size_t len = strcspn(text, " \t=<>!");
-  char id[SQL_ID_MAX_LEN + 1], id2[SQL_ID_MAX_LEN + 1];
+  char id[ULMORA_SQL_ID_MAX_LEN + 1], id2[ULMORA_SQL_ID_MAX_LEN + 1];
   const column_def *col, *col2;
   int status = cond_column(text, len, ca->text, id, &col);
   if (status != EXIT_OK) return status;
@@ -342,7 +342,7 @@ static int add_condition(const cond_arg *ca, const char *table, sql_search *sear
     int i;
     if (op == SQL_OP_IS_NULL && *value)
       return bad_args("IS NULL takes no value: '%s'", ca->text);
-    if (strlen(value) > SQL_VALUE_MAX_LEN)
+    if (strlen(value) > ULMORA_SQL_VALUE_MAX_LEN)
       return bad_args("the value in '%s' is longer than 64 characters", ca->text);
     if (op != SQL_OP_IS_NULL && op != SQL_OP_LIKE && !is_text_type(col->type) &&
         !parse_number(value, col->type, &f, &i))
@@ -385,7 +385,7 @@ static void add_column_ref(sql_str *sql, const char *table, const char *name, in
 /* One condition. A case-insensitive comparison of text lowers both sides; a value
 ** is always a parameter, bound later. */
 static void add_cond(sql_str *sql, const sql_cond *cond, int *status_p) {
-  char op[SQL_ASC_OP_SIZE];
+  char op[ULMORA_SQL_ASC_OP_SIZE];
   int lower = cond->not_sensitive && is_text_type(find_column(cond->name)->type);
   if (*status_p == SQL_OK) *status_p = sql__utils_get_asc_op(cond->op, op);
   add_column_ref(sql, cond->table, cond->name, lower, status_p);
@@ -403,7 +403,7 @@ static void add_cond(sql_str *sql, const sql_cond *cond, int *status_p) {
 
 static int build_select(const char *table, const column_def *const *picked, int num_picked,
                         const sql_search *search, sql_str *sql) {
-  char select[SQL_ASC_COMMAND_SIZE];
+  char select[ULMORA_SQL_ASC_COMMAND_SIZE];
   int status = sql__utils_clear_str(sql);
   if (status == SQL_OK) status = sql__utils_get_asc_command(SQL_CMD_SELECT, select);
   add_text(sql, select, &status);
@@ -456,7 +456,7 @@ static int bind_search(sqlite3_stmt *stmt, const sql_search *search) {
     if (cond->is_field || cond->op == SQL_OP_IS_NULL) continue;
     index++;
     if (cond->op == SQL_OP_LIKE) {
-      char pattern[2 * SQL_VALUE_MAX_LEN + 1];
+      char pattern[2 * ULMORA_SQL_VALUE_MAX_LEN + 1];
       like_pattern(cond->value.s, pattern);
       rc = sqlite3_bind_text(stmt, index, pattern, -1, SQLITE_TRANSIENT);
     } else {
@@ -472,7 +472,7 @@ static int print_search(const sql_search *search) {
          search->num_conds == 1 ? "" : "s");
   for (int c = 0; c < search->num_conds; c++) {
     const sql_cond *cond = &search->conds[c];
-    char op[SQL_ASC_OP_SIZE];
+    char op[ULMORA_SQL_ASC_OP_SIZE];
     if (!lib_ok(sql__utils_get_asc_op(cond->op, op), "sql__utils_get_asc_op")) return 0;
     printf("  %s.%s %s", cond->table, cond->name, op);
     if (cond->is_field) {
@@ -483,7 +483,7 @@ static int print_search(const sql_search *search) {
       printf(text ? " '%s'" : " %s", cond->value.s);
     }
     if (cond->op == SQL_OP_LIKE && !cond->is_field) {
-      char pattern[2 * SQL_VALUE_MAX_LEN + 1];
+      char pattern[2 * ULMORA_SQL_VALUE_MAX_LEN + 1];
       like_pattern(cond->value.s, pattern);
       printf(", bound as '%s'", pattern);
     }
@@ -502,7 +502,7 @@ static int db_failed(sqlite3 *db, const char *what) {
 
 /* CREATE TABLE from the command and type tables of the module. */
 static int create_table(sqlite3 *db, const char *table, const char *file, sql_str *sql) {
-  char create[SQL_ASC_COMMAND_SIZE], type[SQL_ASC_TYPE_SIZE];
+  char create[ULMORA_SQL_ASC_COMMAND_SIZE], type[ULMORA_SQL_ASC_TYPE_SIZE];
   int status = sql__utils_clear_str(sql);
   if (status == SQL_OK) status = sql__utils_get_asc_command(SQL_CMD_CREATE_TABLE, create);
   add_text(sql, create, &status);
@@ -532,7 +532,7 @@ static int create_table(sqlite3 *db, const char *table, const char *file, sql_st
 
 /* INSERT INTO from the command table; each row's values are bound by column type. */
 static int fill_table(sqlite3 *db, const char *table, sql_str *sql) {
-  char insert[SQL_ASC_COMMAND_SIZE];
+  char insert[ULMORA_SQL_ASC_COMMAND_SIZE];
   sqlite3_stmt *stmt = NULL;
   int status = sql__utils_clear_str(sql);
   if (status == SQL_OK) status = sql__utils_get_asc_command(SQL_CMD_INSERT, insert);
@@ -567,7 +567,7 @@ static int fill_table(sqlite3 *db, const char *table, sql_str *sql) {
 static ullong cell_width(int type) {
   switch (type) {
     case SQL_TYPE_CHAR:
-      return SQL_CHAR_CELL_SIZE;
+      return ULMORA_SQL_CHAR_CELL_SIZE;
     case SQL_TYPE_FLOAT:
       return sizeof(double);
     case SQL_TYPE_LONG:
@@ -624,8 +624,8 @@ static int store_row(sql_results *page, sqlite3_stmt *stmt) {
       int len = sqlite3_column_bytes(stmt, c);
       if (!text) return 0;
       if (col->type == SQL_TYPE_CHAR) {
-        char *cell = (char *)col->data + (size_t)r * SQL_CHAR_CELL_SIZE;
-        if (len > SQL_CHAR_CELL_SIZE - 1) len = SQL_CHAR_CELL_SIZE - 1;
+        char *cell = (char *)col->data + (size_t)r * ULMORA_SQL_CHAR_CELL_SIZE;
+        if (len > ULMORA_SQL_CHAR_CELL_SIZE - 1) len = ULMORA_SQL_CHAR_CELL_SIZE - 1;
         memcpy(cell, text, (size_t)len);
         cell[len] = '\0';
       } else {
@@ -675,7 +675,7 @@ static void format_cell(const sql_col *col, int r, char *buf, size_t size) {
   if (col->nulls[r]) {
     snprintf(buf, size, "NULL");
   } else if (col->type == SQL_TYPE_CHAR) {
-    snprintf(buf, size, "%s", (const char *)col->data + (size_t)r * SQL_CHAR_CELL_SIZE);
+    snprintf(buf, size, "%s", (const char *)col->data + (size_t)r * ULMORA_SQL_CHAR_CELL_SIZE);
   } else if (col->type == SQL_TYPE_FLOAT) {
     snprintf(buf, size, "%.2f", ((const double *)col->data)[r]);
   } else if (col->type == SQL_TYPE_LONG) {
@@ -691,7 +691,7 @@ static void format_cell(const sql_col *col, int r, char *buf, size_t size) {
 
 static void print_table(const sql_results *set, const column_def *const *picked) {
   int width[MAX_SHOWN];
-  char cell[SQL_CHAR_CELL_SIZE + 16];
+  char cell[ULMORA_SQL_CHAR_CELL_SIZE + 16];
   for (int c = 0; c < set->num_cols; c++) {
     width[c] = (int)strlen(picked[c]->name);
     for (int r = 0; r < set->num_rows; r++) {
@@ -736,7 +736,7 @@ typedef struct session {
 } session;
 
 static int work(const options *opts, session *s) {
-  char table[SQL_ID_MAX_LEN + 1];
+  char table[ULMORA_SQL_ID_MAX_LEN + 1];
   const column_def *picked[MAX_SHOWN];
   int num_picked, status;
 

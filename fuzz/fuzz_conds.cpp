@@ -22,7 +22,7 @@ struct Slot {
 };
 
 struct Search {
-  Slot slots[SQL_MAX_CONDS];
+  Slot slots[ULMORA_SQL_MAX_CONDS];
   int num = 0;
 };
 
@@ -38,7 +38,7 @@ int like_rule(int op, const std::string &pattern) {
 
 void check_search(const sql_search &s, const Search &m) {
   FUZZ_CHECK(s.num_conds == m.num);
-  for (int k = 0; k < SQL_MAX_CONDS; k++) {
+  for (int k = 0; k < ULMORA_SQL_MAX_CONDS; k++) {
     const sql_cond &c = s.conds[k];
     const Slot &w = m.slots[k];
     FUZZ_CHECK(std::memchr(c.table, 0, sizeof c.table) &&
@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       FUZZ_CHECK(sql__utils_copy_search(&s, &s) == SQL_OK);
       check_reports(from, {});
       m.num = s.num_conds == 0 ? 0 : m.num;
-      for (int k = m.num > 0 ? m.num : 0; k < SQL_MAX_CONDS; k++) m.slots[k] = Slot();
+      for (int k = m.num > 0 ? m.num : 0; k < ULMORA_SQL_MAX_CONDS; k++) m.slots[k] = Slot();
     }
     gdbl_set_gate(true);
     check_search(s, m);

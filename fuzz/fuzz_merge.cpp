@@ -17,7 +17,7 @@ namespace {
 size_t width(int type) {
   switch (type) {
     case SQL_TYPE_CHAR:
-      return SQL_CHAR_CELL_SIZE;
+      return ULMORA_SQL_CHAR_CELL_SIZE;
     case SQL_TYPE_FLOAT:
       return sizeof(double);
     case SQL_TYPE_INT:

@@ -281,7 +281,7 @@ TEST_F(BadInputTest, ConditionTextsAroundEveryFieldLimit) {
 
 TEST_F(BadInputTest, SearchAroundItsTwentySlots) {
   sql_search search{};
-  for (int n = 0; n < SQL_MAX_CONDS; n++) {
+  for (int n = 0; n < ULMORA_SQL_MAX_CONDS; n++) {
     ASSERT_EQ(n % 2 ? sql__utils_build_ascii_cond("t", "f", "v", 0, &search)
                     : sql__utils_build_field_cond("t", "n", 0, "t2", "n2", &search),
               SQL_OK);
@@ -337,7 +337,7 @@ TEST_F(BadInputTest, TextBufferAroundItsBlockAndLogLimits) {
 /* A keyword or operator short of its last character is not that keyword. */
 TEST_F(BadInputTest, KeywordsShortOfTheirLastCharacter) {
   for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14, 15, 16, 17}) {
-    char text[SQL_ASC_COMMAND_SIZE];
+    char text[ULMORA_SQL_ASC_COMMAND_SIZE];
     ASSERT_EQ(sql__utils_get_asc_command(code, text), SQL_OK);
     text[std::strlen(text) - 1] = '\0';
     int got = -2, len = -2;
@@ -358,19 +358,19 @@ TEST_F(BadInputTest, KeywordsShortOfTheirLastCharacter) {
 
 TEST_F(BadInputTest, CodesOfNoRowInEveryReverseLookup) {
   for (int code : {-1, 9, 10, 11, 18, INT_MIN, INT_MAX}) {
-    char buf[SQL_ASC_COMMAND_SIZE] = "untouched";
+    char buf[ULMORA_SQL_ASC_COMMAND_SIZE] = "untouched";
     EXPECT_EQ(sql__utils_get_asc_command(code, buf), SQL_ERR_INTERNAL) << code;
     EXPECT_STREQ(buf, "untouched");
   }
   const int pairs[][2] = {{-1, 0}, {2, 0}, {INT_MIN, 1}, {INT_MAX, 2},
                           {0, -1}, {0, 5}, {1, INT_MIN}, {1, INT_MAX}};
   for (const auto &p : pairs) {
-    char buf[SQL_ASC_COMMAND_SIZE] = "untouched";
+    char buf[ULMORA_SQL_ASC_COMMAND_SIZE] = "untouched";
     EXPECT_EQ(sql__utils_get_asc_type(p[0], p[1], buf), SQL_ERR_NO_TYPE) << p[0] << "," << p[1];
     EXPECT_STREQ(buf, "untouched");
   }
   for (int code : {-1, 8, 9, INT_MIN, INT_MAX}) {
-    char buf[SQL_ASC_COMMAND_SIZE] = "untouched";
+    char buf[ULMORA_SQL_ASC_COMMAND_SIZE] = "untouched";
     EXPECT_EQ(sql__utils_get_asc_op(code, buf), SQL_ERR_NO_OP) << code;
     EXPECT_STREQ(buf, "untouched");
   }

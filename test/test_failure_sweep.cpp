@@ -174,7 +174,7 @@ struct Row {
 
 ullong width_of(int type) {
   return type == SQL_TYPE_LONG   ? sizeof(sql_raw)
-         : type == SQL_TYPE_CHAR ? SQL_CHAR_CELL_SIZE
+         : type == SQL_TYPE_CHAR ? ULMORA_SQL_CHAR_CELL_SIZE
                                  : sizeof(int);
 }
 

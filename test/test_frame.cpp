@@ -22,7 +22,7 @@ std::string source_line(int n) {
 using FrameTest = SqlTest;
 
 TEST_F(FrameTest, GuardBoundaryAndReportFormat) {
-  char buf[SQL_ASC_OP_SIZE] = "keep";
+  char buf[ULMORA_SQL_ASC_OP_SIZE] = "keep";
   struct Case {
     uintptr_t value;
     int status;

@@ -154,7 +154,7 @@ TEST_F(LookupTest, CommandText) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.code);
     gdbl_reset();
-    Fenced<SQL_ASC_COMMAND_SIZE> out;
+    Fenced<ULMORA_SQL_ASC_COMMAND_SIZE> out;
     if (c.text) {
       EXPECT_EQ(sql__utils_get_asc_command(c.code, out.buf), SQL_OK);
       EXPECT_STREQ(out.buf, c.text);
@@ -187,7 +187,7 @@ TEST_F(LookupTest, TypeName) {
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.dialect << "/" << c.type);
     gdbl_reset();
-    Fenced<SQL_ASC_TYPE_SIZE> out;
+    Fenced<ULMORA_SQL_ASC_TYPE_SIZE> out;
     if (c.name) {
       EXPECT_EQ(sql__utils_get_asc_type(c.dialect, c.type, out.buf), SQL_OK);
       EXPECT_STREQ(out.buf, c.name);
@@ -217,7 +217,7 @@ TEST_F(LookupTest, OperatorText) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.op);
     gdbl_reset();
-    Fenced<SQL_ASC_OP_SIZE> out;
+    Fenced<ULMORA_SQL_ASC_OP_SIZE> out;
     if (c.text) {
       EXPECT_EQ(sql__utils_get_asc_op(c.op, out.buf), SQL_OK);
       EXPECT_STREQ(out.buf, c.text);
@@ -239,7 +239,7 @@ TEST_F(LookupTest, OperatorText) {
 TEST_F(LookupTest, TextsReadBackGiveTheirCodes) {
   for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14, 15, 16, 17}) {
     SCOPED_TRACE(code);
-    char text[SQL_ASC_COMMAND_SIZE];
+    char text[ULMORA_SQL_ASC_COMMAND_SIZE];
     ASSERT_EQ(sql__utils_get_asc_command(code, text), SQL_OK);
     int back = -2, len = -2;
     unsigned char flag = 9;
@@ -249,7 +249,7 @@ TEST_F(LookupTest, TextsReadBackGiveTheirCodes) {
   }
   for (int op = SQL_OP_EQ; op <= SQL_OP_IS_NULL; op++) {
     SCOPED_TRACE(op);
-    char text[SQL_ASC_OP_SIZE];
+    char text[ULMORA_SQL_ASC_OP_SIZE];
     ASSERT_EQ(sql__utils_get_asc_op(op, text), SQL_OK);
     int back = -2;
     const char *next = nullptr;

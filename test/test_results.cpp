@@ -24,7 +24,7 @@ char kForeign[] = "foreign";
 ullong width_of(int type) {
   switch (type) {
     case SQL_TYPE_CHAR:
-      return SQL_CHAR_CELL_SIZE;
+      return ULMORA_SQL_CHAR_CELL_SIZE;
     case SQL_TYPE_FLOAT:
       return sizeof(double);
     case SQL_TYPE_LONG:
@@ -83,7 +83,7 @@ sql_results make_set(std::initializer_list<ColDesc> cols, int max_rows = -1) {
       }
       switch (d.type) {
         case SQL_TYPE_CHAR:
-          std::snprintf(cell, SQL_CHAR_CELL_SIZE, "%s", t.c_str());
+          std::snprintf(cell, ULMORA_SQL_CHAR_CELL_SIZE, "%s", t.c_str());
           break;
         case SQL_TYPE_FLOAT:
           *(double *)cell = std::strtod(t.c_str(), nullptr);

@@ -13,8 +13,8 @@
 ** to provide the services itself. Every memory call takes the constant 1 as its
 ** flags and the caller's source position (file, line).
 */
-#ifndef GEN_LOWLEVEL_H
-#define GEN_LOWLEVEL_H
+#ifndef ULMORA_GEN_LOWLEVEL_H
+#define ULMORA_GEN_LOWLEVEL_H
 
 #ifndef __cplusplus
 #include <stdbool.h>
@@ -27,18 +27,18 @@
 typedef unsigned long long ullong;
 #endif
 
-#if defined(_WIN32) && defined(GEN_LOWLEVEL_BUILD)
-#define GEN_API __declspec(dllexport)
-#elif defined(GEN_LOWLEVEL_BUILD)
-#define GEN_API __attribute__((visibility("default")))
+#if defined(_WIN32) && defined(ULMORA_GEN_BUILD)
+#define ULMORA_GEN_API __declspec(dllexport)
+#elif defined(ULMORA_GEN_BUILD)
+#define ULMORA_GEN_API __attribute__((visibility("default")))
 #else
-#define GEN_API
+#define ULMORA_GEN_API
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)
-#define GEN_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#define ULMORA_GEN_PRINTF(f, a) __attribute__((format(printf, f, a)))
 #else
-#define GEN_PRINTF(f, a)
+#define ULMORA_GEN_PRINTF(f, a)
 #endif
 
 #ifdef __cplusplus
@@ -51,10 +51,11 @@ extern "C" {
 ** passed null. A result of 1000 or less is a failure, after which the block given to
 ** a reallocation is still valid. gen__mem_memcpy copies count bytes and returns
 ** dest. */
-GEN_API void *gen__mem_malloc(ullong size, int flags, const char *file, int line);
-GEN_API void *gen__mem_realloc(void *block, ullong size, int flags, const char *file, int line);
-GEN_API void gen__mem_free(void *block, int flags, const char *file, int line);
-GEN_API void *gen__mem_memcpy(void *dest, const void *src, ullong count);
+ULMORA_GEN_API void *gen__mem_malloc(ullong size, int flags, const char *file, int line);
+ULMORA_GEN_API void *gen__mem_realloc(void *block, ullong size, int flags, const char *file,
+                                      int line);
+ULMORA_GEN_API void gen__mem_free(void *block, int flags, const char *file, int line);
+ULMORA_GEN_API void *gen__mem_memcpy(void *dest, const void *src, ullong count);
 
 /* Strings.
 ** gen__str_dup_fn: a new terminated copy of text, freed with gen__mem_free; null on
@@ -72,14 +73,14 @@ GEN_API void *gen__mem_memcpy(void *dest, const void *src, ullong count);
 ** gen__str_tolower2: the lower case of a character code below 128, in the low byte.
 ** gen__str_trim: removes leading and trailing blanks (space, tab, line feed,
 **   carriage return) in place; returns the new length. */
-GEN_API char *gen__str_dup_fn(const char *text, const char *file, int line);
-GEN_API char *gen__str_ncpy(char *dest, const char *src, int n);
-GEN_API char *gen__str_strncpy(char *dest, const char *src, int n);
-GEN_API int gen__str_ncmp_nc(const char *text, const char *keyword, int len);
-GEN_API const char *gen__str_strchr(const char *text, const char *ch);
-GEN_API char *gen__str_lwr(char *text);
-GEN_API int gen__str_tolower2(int c);
-GEN_API int gen__str_trim(char *text);
+ULMORA_GEN_API char *gen__str_dup_fn(const char *text, const char *file, int line);
+ULMORA_GEN_API char *gen__str_ncpy(char *dest, const char *src, int n);
+ULMORA_GEN_API char *gen__str_strncpy(char *dest, const char *src, int n);
+ULMORA_GEN_API int gen__str_ncmp_nc(const char *text, const char *keyword, int len);
+ULMORA_GEN_API const char *gen__str_strchr(const char *text, const char *ch);
+ULMORA_GEN_API char *gen__str_lwr(char *text);
+ULMORA_GEN_API int gen__str_tolower2(int c);
+ULMORA_GEN_API int gen__str_trim(char *text);
 
 /* Log, trace gate, status check, error signal, message catalogue.
 ** gen__log_write: one log line of the kind ("INTERNAL", "ERROR" or "SQL"), format
@@ -89,14 +90,15 @@ GEN_API int gen__str_trim(char *text);
 ** gen__err_sound: the error signal, given once per failed internal check.
 ** gen__nls_nlst: the catalogue text for a key "@$@#module@$@#category@$@#number@$@#
 **   text"; without an entry, the key's own text field (after the fourth "@$@#"). */
-GEN_API void gen__log_write(const char *kind, const char *format, ...) GEN_PRINTF(2, 3);
-GEN_API bool gen__log_print_debug(const char *module);
-GEN_API void gen__log_status_check(const char *file, int line);
-GEN_API void gen__err_sound(void);
-GEN_API const char *gen__nls_nlst(const char *key);
+ULMORA_GEN_API void gen__log_write(const char *kind, const char *format, ...)
+    ULMORA_GEN_PRINTF(2, 3);
+ULMORA_GEN_API bool gen__log_print_debug(const char *module);
+ULMORA_GEN_API void gen__log_status_check(const char *file, int line);
+ULMORA_GEN_API void gen__err_sound(void);
+ULMORA_GEN_API const char *gen__nls_nlst(const char *key);
 
 #ifdef __cplusplus
 }
 #endif
 
-#endif /* GEN_LOWLEVEL_H */
+#endif /* ULMORA_GEN_LOWLEVEL_H */

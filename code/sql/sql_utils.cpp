@@ -133,20 +133,20 @@ static char *sql_usable(char *copy) { return SQL_PTR_OK(copy) ? copy : nullptr; 
 ** is the size of the buffer its reverse lookup fills, so a text that would not fit
 ** that buffer with its terminator does not compile. */
 struct sql_command_row {
-  char text[SQL_ASC_COMMAND_SIZE]; /* upper case; a trailing blank belongs to it */
-  int len;                         /* characters of text; 0 until sql__utils_init */
+  char text[ULMORA_SQL_ASC_COMMAND_SIZE]; /* upper case; a trailing blank belongs to it */
+  int len;                                /* characters of text; 0 until sql__utils_init */
   int code;
   unsigned char flag; /* handed to the caller with the code */
 };
 
 struct sql_type_row {
   int dialect;
-  char name[SQL_ASC_TYPE_SIZE];
+  char name[ULMORA_SQL_ASC_TYPE_SIZE];
   int type;
 };
 
 struct sql_op_row {
-  char text[SQL_ASC_OP_SIZE];
+  char text[ULMORA_SQL_ASC_OP_SIZE];
   int len; /* characters of text; 0 until sql__utils_init */
   int code;
 };
@@ -319,8 +319,9 @@ static bool sql_id_char(unsigned char c) {
 int sql__utils_val_sql_id(char *sql_id, const char *label) {
   int len = gen__str_trim(sql_id);
   if (len == 0) return SQL_USER_ERROR(SQL_ERR_BAD_ID, sql_key_empty, label);
-  if (len > SQL_ID_MAX_LEN)
-    return SQL_USER_ERROR(SQL_ERR_BAD_ID, sql_key_too_long, label, SQL_ID_MAX_LEN, sql_id);
+  if (len > ULMORA_SQL_ID_MAX_LEN)
+    return SQL_USER_ERROR(SQL_ERR_BAD_ID, sql_key_too_long, label, ULMORA_SQL_ID_MAX_LEN,
+                          sql_id);
   for (char *p = sql_id; *p; p++) {
     unsigned char c = (unsigned char)*p;
     if (c < 128) *p = (char)(unsigned char)gen__str_tolower2(c);
@@ -462,7 +463,8 @@ int sql__utils_build_ascii_cond(const char *table, const char *field, const char
   SQL_GATE();
   SQL_GUARD(SQL_PTR_OK(table) && SQL_PTR_OK(field) && SQL_PTR_OK(val));
   SQL_GUARD(SQL_PTR_OK(search));
-  SQL_REQUIRE(search->num_conds >= 0 && search->num_conds < SQL_MAX_CONDS, SQL_ERR_INTERNAL);
+  SQL_REQUIRE(search->num_conds >= 0 && search->num_conds < ULMORA_SQL_MAX_CONDS,
+              SQL_ERR_INTERNAL);
   op = sql_cond_op(op, val);
 
   sql_cond *ascii_cond = sql_next_cond(search);
@@ -478,7 +480,8 @@ int sql__utils_build_ascii_cond(const char *table, const char *field, const char
 int sql__utils_set_ascii_cond_not_sensitive(sql_search *search) {
   SQL_GATE();
   SQL_GUARD(SQL_PTR_OK(search));
-  SQL_REQUIRE(search->num_conds >= 1 && search->num_conds <= SQL_MAX_CONDS, SQL_ERR_INTERNAL);
+  SQL_REQUIRE(search->num_conds >= 1 && search->num_conds <= ULMORA_SQL_MAX_CONDS,
+              SQL_ERR_INTERNAL);
   search->conds[search->num_conds - 1].not_sensitive = 1;
   return SQL_OK;
 }
@@ -493,7 +496,8 @@ int sql__utils_build_field_cond(const char *table, const char *name, int op, con
   SQL_GUARD(SQL_PTR_OK(table) && SQL_PTR_OK(name));
   SQL_GUARD(SQL_PTR_OK(table2) && SQL_PTR_OK(name2));
   SQL_GUARD(SQL_PTR_OK(search));
-  SQL_REQUIRE(search->num_conds >= 0 && search->num_conds < SQL_MAX_CONDS, SQL_ERR_INTERNAL);
+  SQL_REQUIRE(search->num_conds >= 0 && search->num_conds < ULMORA_SQL_MAX_CONDS,
+              SQL_ERR_INTERNAL);
 
   char table_lwr[SQL_TABLE_LWR_SIZE], table2_lwr[SQL_TABLE_LWR_SIZE];
   SQL_COPY_FIELD(table_lwr, table);
@@ -517,14 +521,14 @@ int sql__utils_copy_search(const sql_search *search_from, sql_search *search_to)
   SQL_GUARD(SQL_PTR_OK(search_from));
   SQL_GUARD(SQL_PTR_OK(search_to));
   /* No search holds more than its slots; reading past them would leave the record. */
-  SQL_REQUIRE(search_from->num_conds <= SQL_MAX_CONDS, SQL_ERR_INTERNAL);
+  SQL_REQUIRE(search_from->num_conds <= ULMORA_SQL_MAX_CONDS, SQL_ERR_INTERNAL);
   const int n = search_from->num_conds > 0 ? search_from->num_conds : 0;
   /* A search copied onto itself keeps its conditions; only the unused slots clear. */
   if (search_to != search_from) {
     std::memset(search_to, 0, sizeof *search_to);
     if (n) gen__mem_memcpy(search_to->conds, search_from->conds, (ullong)n * sizeof(sql_cond));
   } else {
-    std::memset(search_to->conds + n, 0, (size_t)(SQL_MAX_CONDS - n) * sizeof(sql_cond));
+    std::memset(search_to->conds + n, 0, (size_t)(ULMORA_SQL_MAX_CONDS - n) * sizeof(sql_cond));
   }
   search_to->num_conds = n;
   return SQL_OK;
@@ -542,11 +546,11 @@ int sql__utils_free_search(sql_search *search_rec) {
 
 /* Bytes of one cell by type code; 0 for a code without a layout. */
 static constexpr ullong sql_cell_widths[] = {
-    SQL_CHAR_CELL_SIZE, /* SQL_TYPE_CHAR */
-    sizeof(double),     /* SQL_TYPE_FLOAT */
-    sizeof(int),        /* SQL_TYPE_INT */
-    sizeof(sql_raw),    /* SQL_TYPE_LONG */
-    sizeof(int),        /* SQL_TYPE_INT_ALT */
+    ULMORA_SQL_CHAR_CELL_SIZE, /* SQL_TYPE_CHAR */
+    sizeof(double),            /* SQL_TYPE_FLOAT */
+    sizeof(int),               /* SQL_TYPE_INT */
+    sizeof(sql_raw),           /* SQL_TYPE_LONG */
+    sizeof(int),               /* SQL_TYPE_INT_ALT */
 };
 static constexpr int sql_num_types = (int)(sizeof sql_cell_widths / sizeof sql_cell_widths[0]);
 static_assert(sql_num_types == SQL_TYPE_INT_ALT + 1, "a width for every type code");

@@ -37,8 +37,8 @@
 ** run on many threads at once once sql__utils_init has returned; a record may be
 ** used by one call at a time.
 */
-#ifndef SQL_UTILS_H
-#define SQL_UTILS_H
+#ifndef ULMORA_SQL_UTILS_H
+#define ULMORA_SQL_UTILS_H
 
 #ifndef __cplusplus
 #include <stdbool.h>
@@ -47,12 +47,12 @@
 /* The export declaration. The module's export list decides what it exports; inside
 ** the module the functions are visible, to callers on Windows they are imported
 ** from the DLL. */
-#if defined(SQL_UTILS_BUILD) && !defined(_WIN32)
-#define SQL_API __attribute__((visibility("default")))
-#elif defined(_WIN32) && !defined(SQL_UTILS_BUILD)
-#define SQL_API __declspec(dllimport)
+#if defined(ULMORA_SQL_BUILD) && !defined(_WIN32)
+#define ULMORA_SQL_API __attribute__((visibility("default")))
+#elif defined(_WIN32) && !defined(ULMORA_SQL_BUILD)
+#define ULMORA_SQL_API __declspec(dllimport)
 #else
-#define SQL_API
+#define ULMORA_SQL_API
 #endif
 
 #ifdef __cplusplus
@@ -119,14 +119,14 @@ extern "C" {
 
 /* Buffers that the reverse lookups fill: the longest text of each table plus its
 ** terminator ("CREATE DATABASE ", "NUMBER(16,8)", "IS NULL"). */
-#define SQL_ASC_COMMAND_SIZE 17 /* sql__utils_get_asc_command */
-#define SQL_ASC_TYPE_SIZE 13    /* sql__utils_get_asc_type */
-#define SQL_ASC_OP_SIZE 8       /* sql__utils_get_asc_op */
+#define ULMORA_SQL_ASC_COMMAND_SIZE 17 /* sql__utils_get_asc_command */
+#define ULMORA_SQL_ASC_TYPE_SIZE 13    /* sql__utils_get_asc_type */
+#define ULMORA_SQL_ASC_OP_SIZE 8       /* sql__utils_get_asc_op */
 
-#define SQL_ID_MAX_LEN 18     /* identifier, table and column name characters */
-#define SQL_VALUE_MAX_LEN 64  /* characters of a condition's value text */
-#define SQL_CHAR_CELL_SIZE 65 /* bytes of an SQL_TYPE_CHAR cell */
-#define SQL_MAX_CONDS 20      /* condition slots of a search */
+#define ULMORA_SQL_ID_MAX_LEN 18     /* identifier, table and column name characters */
+#define ULMORA_SQL_VALUE_MAX_LEN 64  /* characters of a condition's value text */
+#define ULMORA_SQL_CHAR_CELL_SIZE 65 /* bytes of an SQL_TYPE_CHAR cell */
+#define ULMORA_SQL_MAX_CONDS 20      /* condition slots of a search */
 
 /* ---- Records ---------------------------------------------------------------------- */
 
@@ -140,26 +140,26 @@ typedef struct sql_str {
 
 /* The literal value of a column-to-value condition. */
 typedef struct sql_value {
-  char s[SQL_VALUE_MAX_LEN + 1]; /* the value text, terminated */
+  char s[ULMORA_SQL_VALUE_MAX_LEN + 1]; /* the value text, terminated */
 } sql_value;
 
 /* One condition of a search: a column compared with a value or with another column. */
 typedef struct sql_cond {
-  char table[SQL_ID_MAX_LEN + 1];  /* table name */
-  char name[SQL_ID_MAX_LEN + 1];   /* column name */
-  int op;                          /* SQL_OP_* */
-  unsigned char not_sensitive;     /* 1: the comparison ignores case */
-  int value_type;                  /* SQL_TYPE_CHAR in a column-to-value condition */
-  sql_value value;                 /* the value of a column-to-value condition */
-  unsigned char is_field;          /* 1: a column-to-column condition */
-  char table2[SQL_ID_MAX_LEN + 1]; /* second table of a column-to-column condition */
-  char name2[SQL_ID_MAX_LEN + 1];  /* second column of a column-to-column condition */
+  char table[ULMORA_SQL_ID_MAX_LEN + 1];  /* table name */
+  char name[ULMORA_SQL_ID_MAX_LEN + 1];   /* column name */
+  int op;                                 /* SQL_OP_* */
+  unsigned char not_sensitive;            /* 1: the comparison ignores case */
+  int value_type;                         /* SQL_TYPE_CHAR in a column-to-value condition */
+  sql_value value;                        /* the value of a column-to-value condition */
+  unsigned char is_field;                 /* 1: a column-to-column condition */
+  char table2[ULMORA_SQL_ID_MAX_LEN + 1]; /* second table of a column-to-column condition */
+  char name2[ULMORA_SQL_ID_MAX_LEN + 1];  /* second column of a column-to-column condition */
 } sql_cond;
 
-/* A search: up to SQL_MAX_CONDS conditions, used from the first. It owns no
+/* A search: up to ULMORA_SQL_MAX_CONDS conditions, used from the first. It owns no
 ** buffer, so it needs no release and a byte copy of it is a full copy. */
 typedef struct sql_search {
-  sql_cond conds[SQL_MAX_CONDS];
+  sql_cond conds[ULMORA_SQL_MAX_CONDS];
   int num_conds; /* slots in use, 0 to 20; slot num_conds is the next free one */
 } sql_search;
 
@@ -170,7 +170,7 @@ typedef struct sql_raw {
 } sql_raw;
 
 /* One result column: a type code, a null flag per row and a cell per row. A null
-** row's cell owns nothing. Cells by type: SQL_TYPE_CHAR char[SQL_CHAR_CELL_SIZE],
+** row's cell owns nothing. Cells by type: SQL_TYPE_CHAR char[ULMORA_SQL_CHAR_CELL_SIZE],
 ** SQL_TYPE_FLOAT double, SQL_TYPE_INT and SQL_TYPE_INT_ALT int, SQL_TYPE_LONG
 ** sql_raw. */
 typedef struct sql_col {
@@ -193,9 +193,9 @@ typedef struct sql_results {
 /* One fetch attribute. It owns no memory, so a byte copy is a full copy; the
 ** module reads none of its fields. */
 typedef struct sql_fetch_attr {
-  char table[SQL_ID_MAX_LEN + 1]; /* table name */
-  char name[SQL_ID_MAX_LEN + 1];  /* column name */
-  int type;                       /* SQL_TYPE_* */
+  char table[ULMORA_SQL_ID_MAX_LEN + 1]; /* table name */
+  char name[ULMORA_SQL_ID_MAX_LEN + 1];  /* column name */
+  int type;                              /* SQL_TYPE_* */
   int len;
 } sql_fetch_attr;
 
@@ -207,13 +207,13 @@ typedef struct sql_fetch {
 
 /* One typed value of a record value list. */
 typedef struct sql_rec_val {
-  char name[SQL_ID_MAX_LEN + 1]; /* column name */
-  int type;                      /* SQL_TYPE_*; -1 once released */
-  char s[SQL_CHAR_CELL_SIZE];    /* SQL_TYPE_CHAR value */
-  double f;                      /* SQL_TYPE_FLOAT value */
-  int i;                         /* SQL_TYPE_INT and SQL_TYPE_INT_ALT value */
-  void *raw;                     /* SQL_TYPE_LONG buffer, owned by the list; or null */
-  int len;                       /* SQL_TYPE_LONG length */
+  char name[ULMORA_SQL_ID_MAX_LEN + 1]; /* column name */
+  int type;                             /* SQL_TYPE_*; -1 once released */
+  char s[ULMORA_SQL_CHAR_CELL_SIZE];    /* SQL_TYPE_CHAR value */
+  double f;                             /* SQL_TYPE_FLOAT value */
+  int i;                                /* SQL_TYPE_INT and SQL_TYPE_INT_ALT value */
+  void *raw;                            /* SQL_TYPE_LONG buffer, owned by the list; or null */
+  int len;                              /* SQL_TYPE_LONG length */
 } sql_rec_val;
 
 /* A record value list; it owns its entry array and every long entry's raw buffer. */
@@ -229,7 +229,7 @@ typedef struct sql_rec {
 ** loading and before the first sql__utils_get_command or sql__utils_get_op, which
 ** give no meaningful answer until it has run; not while another thread looks up.
 ** A second call sets the same lengths. Returns SQL_OK. */
-SQL_API int sql__utils_init(void);
+ULMORA_SQL_API int sql__utils_init(void);
 
 /* Recognises the statement keyword at the start of asc_command: letters compared
 ** without regard to case, blanks significant ("SELECT " needs its blank, nothing
@@ -238,22 +238,22 @@ SQL_API int sql__utils_init(void);
 ** and "CREATE DATABASE ", else 1); with no keyword there, -1, 0 and 0.
 ** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off (out-values untouched).
 ** Gated. No guard: all four pointers must be valid. */
-SQL_API int sql__utils_get_command(const char *asc_command, int *command_p, int *len_p,
-                                   unsigned char *flag_p);
+ULMORA_SQL_API int sql__utils_get_command(const char *asc_command, int *command_p, int *len_p,
+                                          unsigned char *flag_p);
 
 /* Copies the keyword of a command code, trailing blank and terminator included,
-** into asc_command_p, which has room for SQL_ASC_COMMAND_SIZE (17) bytes.
+** into asc_command_p, which has room for ULMORA_SQL_ASC_COMMAND_SIZE (17) bytes.
 ** Returns SQL_OK; SQL_ERR_INTERNAL for a code of no keyword (buffer untouched, a
 ** status check, no log line) or when gated off. Gated. No guard. */
-SQL_API int sql__utils_get_asc_command(int command, char *asc_command_p);
+ULMORA_SQL_API int sql__utils_get_asc_command(int command, char *asc_command_p);
 
 /* Copies the SQL type name of a column type code in a dialect, with its
-** terminator, into asc_type_p, which has room for SQL_ASC_TYPE_SIZE (13) bytes.
+** terminator, into asc_type_p, which has room for ULMORA_SQL_ASC_TYPE_SIZE (13) bytes.
 ** Dialect 0: "VARCHAR2", "NUMBER(16,8)", "NUMBER", "LONG", "NUMBER"; dialect 1:
 ** "VARCHAR", "FLOAT", "INT", "TEXT", "INT" (SQL_TYPE_CHAR to SQL_TYPE_INT_ALT).
 ** Returns SQL_OK; SQL_ERR_NO_TYPE for another pair (buffer untouched, a status
 ** check); SQL_ERR_INTERNAL when gated off or guarded out. Gated. Guards: asc_type_p. */
-SQL_API int sql__utils_get_asc_type(int dialect, int type, char *asc_type_p);
+ULMORA_SQL_API int sql__utils_get_asc_type(int dialect, int type, char *asc_type_p);
 
 /* Recognises the comparison operator at the start of asc_op, as
 ** sql__utils_get_command does keywords: writes its SQL_OP_* code to *op_p and to
@@ -262,19 +262,19 @@ SQL_API int sql__utils_get_asc_type(int dialect, int type, char *asc_type_p);
 ** operator there, writes -1 and asc_op itself. Returns SQL_OK, or SQL_ERR_INTERNAL
 ** when gated off or guarded out (out-values untouched). Gated. Guards: asc_op;
 ** op_p. next_p must be valid. */
-SQL_API int sql__utils_get_op(const char *asc_op, int *op_p, const char **next_p);
+ULMORA_SQL_API int sql__utils_get_op(const char *asc_op, int *op_p, const char **next_p);
 
 /* Copies the text of an operator code, with its terminator, into asc_op_p, which
-** has room for SQL_ASC_OP_SIZE (8) bytes; SQL_OP_NE gives "!=".
+** has room for ULMORA_SQL_ASC_OP_SIZE (8) bytes; SQL_OP_NE gives "!=".
 ** Returns SQL_OK; SQL_ERR_NO_OP for a code of no operator (buffer untouched, a
 ** status check); SQL_ERR_INTERNAL when gated off or guarded out. Gated. Guards:
 ** asc_op_p. */
-SQL_API int sql__utils_get_asc_op(int op, char *asc_op_p);
+ULMORA_SQL_API int sql__utils_get_asc_op(int op, char *asc_op_p);
 
 /* ---- SQL identifiers -------------------------------------------------------------- */
 
 /* Checks the SQL identifier in sql_id and brings it into normal form in place:
-** surrounding blanks trimmed, ASCII letters lowered. Accepted: 1 to SQL_ID_MAX_LEN
+** surrounding blanks trimmed, ASCII letters lowered. Accepted: 1 to ULMORA_SQL_ID_MAX_LEN
 ** (18) characters, each an ASCII letter, a digit or "_", in any position. label
 ** names the identifier in the messages. The text never grows; nothing is allocated.
 ** Returns SQL_OK, or SQL_ERR_BAD_ID after one "ERROR" log line from the message
@@ -282,25 +282,25 @@ SQL_API int sql__utils_get_asc_op(int op, char *asc_op_p);
 ** must consist of letters,digits,_ - <id>") and a status check. A refused text is
 ** left trimmed and, for a bad character, lowered up to that character.
 ** No gate, no guard: both texts must be valid. */
-SQL_API int sql__utils_val_sql_id(char *sql_id, const char *label);
+ULMORA_SQL_API int sql__utils_val_sql_id(char *sql_id, const char *label);
 
 /* ---- SQL text buffer -------------------------------------------------------------- */
 
 /* Frees the record's block and leaves it all zero; an empty record is left as it is.
 ** Returns SQL_OK or SQL_ERR_INTERNAL. Guards: str. */
-SQL_API int sql__utils_free_str(sql_str *str);
+ULMORA_SQL_API int sql__utils_free_str(sql_str *str);
 
 /* Gives to_str a block of its own holding a copy of from_str's text; its len and
 ** size become from_str->len. to_str is taken as empty: a block it holds is
 ** overwritten, not freed, so release it first. Returns SQL_OK; SQL_ERR_STRDUP when
 ** the copy cannot be made (to_str->s null, its len and size unchanged);
 ** SQL_ERR_INTERNAL. Guards: from_str, to_str. */
-SQL_API int sql__utils_copy_str(const sql_str *from_str, sql_str *to_str);
+ULMORA_SQL_API int sql__utils_copy_str(const sql_str *from_str, sql_str *to_str);
 
 /* Empties the text. A record with a block keeps it, size included; one without gets
 ** a block of 2000 bytes. Returns SQL_OK; SQL_ERR_NO_MEMORY when that block cannot be
 ** allocated (record unchanged, without a block); SQL_ERR_INTERNAL. Guards: str. */
-SQL_API int sql__utils_clear_str(sql_str *str);
+ULMORA_SQL_API int sql__utils_clear_str(sql_str *str);
 
 /* Appends the first text_len characters of text, or the whole text when text_len is
 ** 0 (nothing for a null text), and terminates. Grows the block as needed, to the
@@ -309,13 +309,13 @@ SQL_API int sql__utils_clear_str(sql_str *str);
 ** Returns SQL_OK; SQL_ERR_NO_MEMORY when the block cannot grow, or would outgrow
 ** the int range; SQL_ERR_INTERNAL, with a report, for a negative text_len. On a
 ** failure the record and its text are unchanged. No guard: str must be valid. */
-SQL_API int sql__utils_add_str(sql_str *str, const char *text, int text_len);
+ULMORA_SQL_API int sql__utils_add_str(sql_str *str, const char *text, int text_len);
 
 /* Writes the text as one "SQL" log line. A text longer than 5000 characters (by
 ** len) is written as its first 5000 followed by ".....". The record is not changed.
 ** Returns SQL_OK, or SQL_ERR_STRDUP when the copy that a long text needs cannot be
 ** made (nothing logged). No guard: str must be valid. */
-SQL_API int sql__utils_print_str(const sql_str *str);
+ULMORA_SQL_API int sql__utils_print_str(const sql_str *str);
 
 /* ---- Search conditions ------------------------------------------------------------ */
 
@@ -326,13 +326,13 @@ SQL_API int sql__utils_print_str(const sql_str *str);
 ** "INTERNAL" report, and the call still succeeds.
 ** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off, guarded out or the search is
 ** full (search unchanged). Gated. Guards: table, field, val; search. */
-SQL_API int sql__utils_build_ascii_cond(const char *table, const char *field, const char *val,
-                                        int op, sql_search *search);
+ULMORA_SQL_API int sql__utils_build_ascii_cond(const char *table, const char *field,
+                                               const char *val, int op, sql_search *search);
 
 /* Marks the last condition added to search as case-insensitive (not_sensitive 1).
 ** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off, guarded out or the search is
 ** empty (with a report; nothing written). Gated. Guards: search. */
-SQL_API int sql__utils_set_ascii_cond_not_sensitive(sql_search *search);
+ULMORA_SQL_API int sql__utils_set_ascii_cond_not_sensitive(sql_search *search);
 
 /* Adds a column-to-column condition in the next free slot of search: table.name
 ** compared by op with table2.name2, is_field 1. The table names are stored lowered
@@ -341,26 +341,26 @@ SQL_API int sql__utils_set_ascii_cond_not_sensitive(sql_search *search);
 ** are cut as in sql__utils_build_ascii_cond.
 ** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off, guarded out or the search is
 ** full (search unchanged). Gated. Guards: table, name; table2, name2; search. */
-SQL_API int sql__utils_build_field_cond(const char *table, const char *name, int op,
-                                        const char *table2, const char *name2,
-                                        sql_search *search);
+ULMORA_SQL_API int sql__utils_build_field_cond(const char *table, const char *name, int op,
+                                               const char *table2, const char *name2,
+                                               sql_search *search);
 
 /* Replaces search_to by a copy of search_from: every slot zeroed, then the source's
 ** conditions copied. A search copied onto itself keeps its conditions.
 ** Returns SQL_OK, or SQL_ERR_INTERNAL when guarded out or when search_from counts
 ** more than 20 conditions (target unchanged). Guards: search_from; search_to. */
-SQL_API int sql__utils_copy_search(const sql_search *search_from, sql_search *search_to);
+ULMORA_SQL_API int sql__utils_copy_search(const sql_search *search_from, sql_search *search_to);
 
 /* Empties a search: num_conds becomes 0; the slots are not cleared.
 ** Returns SQL_OK or SQL_ERR_INTERNAL. Guards: search_rec. */
-SQL_API int sql__utils_free_search(sql_search *search_rec);
+ULMORA_SQL_API int sql__utils_free_search(sql_search *search_rec);
 
 /* ---- Result sets, fetch lists, record value lists --------------------------------- */
 
 /* Frees everything the set owns (the text of each non-null long cell below
 ** num_rows, every column's flags and cells, the column array) and clears the whole
 ** record to zero. Returns SQL_OK or SQL_ERR_INTERNAL. Guards: results_rec. */
-SQL_API int sql__utils_free_results(sql_results *results_rec);
+ULMORA_SQL_API int sql__utils_free_results(sql_results *results_rec);
 
 /* Appends the rows of results2 to results1, which has the same columns (count and
 ** types). Flags and cells are copied and long texts duplicated, so the two sets
@@ -376,7 +376,7 @@ SQL_API int sql__utils_free_results(sql_results *results_rec);
 ** its counts and holds exactly its old rows, and the texts this call copied have
 ** been freed again; the columns before the failing one may have grown.
 ** Guards: results1, results2. */
-SQL_API int sql__utils_merge_results(sql_results *results1, const sql_results *results2);
+ULMORA_SQL_API int sql__utils_merge_results(sql_results *results1, const sql_results *results2);
 
 /* Replaces fetch_to by a copy of fetch_from with an attribute array of its own.
 ** fetch_to is taken as empty: an array it holds is overwritten, not freed. A source
@@ -384,49 +384,49 @@ SQL_API int sql__utils_merge_results(sql_results *results1, const sql_results *r
 ** nothing; a list copied onto itself is left as it is. Returns SQL_OK;
 ** SQL_ERR_NO_MEMORY when the array cannot be allocated (target empty); SQL_ERR_INTERNAL when gated off or guarded out (both unchanged).
 ** Gated. Guards: fetch_from; fetch_to. */
-SQL_API int sql__utils_copy_fetch(const sql_fetch *fetch_from, sql_fetch *fetch_to);
+ULMORA_SQL_API int sql__utils_copy_fetch(const sql_fetch *fetch_from, sql_fetch *fetch_to);
 
 /* Frees the attribute array and leaves the list all zero. Returns SQL_OK.
 ** fetch must be a valid list. */
-SQL_API int sql__utils_free_fetch(sql_fetch *fetch);
+ULMORA_SQL_API int sql__utils_free_fetch(sql_fetch *fetch);
 
 /* Releases the num_vals entries (frees the raw buffer of each SQL_TYPE_LONG entry
 ** that has one, sets every entry's type to -1), frees the entry array, and sets
 ** num_vals and max_vals to 0.
 ** Returns SQL_OK or SQL_ERR_INTERNAL. Guards: rec. */
-SQL_API int sql__utils_free_rec(sql_rec *rec);
+ULMORA_SQL_API int sql__utils_free_rec(sql_rec *rec);
 
 /* ---- Database interface: not available in this module; each returns
 ** SQL_ERR_NOT_AVAILABLE and does nothing: it reads no argument, writes, logs and
 ** calls nothing. ----------------------------------------------------------------- */
 
-SQL_API int sql__hli_alter_table_add(void);
-SQL_API int sql__hli_alter_table_drop(void);
-SQL_API int sql__hli_alter_table_modify(void);
-SQL_API int sql__hli_column_exists(void);
-SQL_API int sql__hli_count(void);
-SQL_API int sql__hli_delete(void);
-SQL_API int sql__hli_describe(void);
-SQL_API int sql__hli_get_next_rows(void);
-SQL_API int sql__hli_get_next_rows_by_count(void);
-SQL_API int sql__hli_get_old_data_results(void);
-SQL_API int sql__hli_get_results_value(void);
-SQL_API int sql__hli_insert_or_update(void);
-SQL_API int sql__hli_select(void);
-SQL_API int sql__hli_select_by_count(void);
-SQL_API int sql__hli_set_old_data_fetch(void);
-SQL_API int sql__hli_transaction(void);
-SQL_API int sql__hli_write(void);
-SQL_API int sql__hli_write_by_id(void);
+ULMORA_SQL_API int sql__hli_alter_table_add(void);
+ULMORA_SQL_API int sql__hli_alter_table_drop(void);
+ULMORA_SQL_API int sql__hli_alter_table_modify(void);
+ULMORA_SQL_API int sql__hli_column_exists(void);
+ULMORA_SQL_API int sql__hli_count(void);
+ULMORA_SQL_API int sql__hli_delete(void);
+ULMORA_SQL_API int sql__hli_describe(void);
+ULMORA_SQL_API int sql__hli_get_next_rows(void);
+ULMORA_SQL_API int sql__hli_get_next_rows_by_count(void);
+ULMORA_SQL_API int sql__hli_get_old_data_results(void);
+ULMORA_SQL_API int sql__hli_get_results_value(void);
+ULMORA_SQL_API int sql__hli_insert_or_update(void);
+ULMORA_SQL_API int sql__hli_select(void);
+ULMORA_SQL_API int sql__hli_select_by_count(void);
+ULMORA_SQL_API int sql__hli_set_old_data_fetch(void);
+ULMORA_SQL_API int sql__hli_transaction(void);
+ULMORA_SQL_API int sql__hli_write(void);
+ULMORA_SQL_API int sql__hli_write_by_id(void);
 
 /* ---- General entry points: they do nothing and return a fixed answer. ----------- */
 
-SQL_API int sql__gen_set_print(void);  /* SQL_OK */
-SQL_API bool sql__gen_get_print(void); /* false */
-SQL_API int sql__gen_cleanup(void);    /* SQL_OK */
+ULMORA_SQL_API int sql__gen_set_print(void);  /* SQL_OK */
+ULMORA_SQL_API bool sql__gen_get_print(void); /* false */
+ULMORA_SQL_API int sql__gen_cleanup(void);    /* SQL_OK */
 
 #ifdef __cplusplus
 }
 #endif
 
-#endif /* SQL_UTILS_H */
+#endif /* ULMORA_SQL_UTILS_H */

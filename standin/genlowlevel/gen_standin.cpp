@@ -7,7 +7,7 @@
 ** message catalogue answers each key's own text. The string operations are in
 ** gen_strings.cpp, which the tests' recording double shares.
 */
-#define GEN_LOWLEVEL_BUILD
+#define ULMORA_GEN_BUILD
 #include "../../code/gen/gen_lowlevel.h"
 #include "gen_strings.h"
 

@@ -2,7 +2,7 @@
 ** gen_strings.cpp: the string operations of the low-level services stand-in, shared
 ** by the stand-in module and the tests' recording double, so that both behave alike.
 */
-#define GEN_LOWLEVEL_BUILD
+#define ULMORA_GEN_BUILD
 #include "../../code/gen/gen_lowlevel.h"
 #include "gen_strings.h"
 

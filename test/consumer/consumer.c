@@ -23,7 +23,8 @@ int main(void) {
   int command = -2, len = -2, op = -2;
   unsigned char flag = 2;
   const char *text = "<= 10", *next = NULL;
-  char keyword[SQL_ASC_COMMAND_SIZE], type_name[SQL_ASC_TYPE_SIZE], op_text[SQL_ASC_OP_SIZE];
+  char keyword[ULMORA_SQL_ASC_COMMAND_SIZE], type_name[ULMORA_SQL_ASC_TYPE_SIZE],
+      op_text[ULMORA_SQL_ASC_OP_SIZE];
   char id[] = "  Items ";
   sql_str sql = {0};
 

@@ -3,7 +3,7 @@
 ** String operations are the stand-in's own (gen_strings.cpp); everything that a
 ** test must see is recorded here under one lock.
 */
-#define GEN_LOWLEVEL_BUILD
+#define ULMORA_GEN_BUILD
 #include "gen_double.h"
 
 #include "../../standin/genlowlevel/gen_strings.h"

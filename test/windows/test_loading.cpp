@@ -89,7 +89,7 @@ TEST(Loading, LowLevelServicesAreBoundAtTheFirstCallThatUsesThem) {
   EXPECT_FALSE(loaded(GEN_MODULE_NAME)) << "bound before a call that uses it";
 
   /* The trace gate is the first service this lookup uses. */
-  char op[SQL_ASC_OP_SIZE] = "";
+  char op[ULMORA_SQL_ASC_OP_SIZE] = "";
   EXPECT_EQ(get_asc_op(SQL_OP_LE, op), SQL_OK);
   EXPECT_STREQ(op, "<=");
   HMODULE gen = GetModuleHandleA(GEN_MODULE_NAME);
@@ -121,7 +121,7 @@ int unbound_child() {
   auto init = entry<int (*)(void)>(sql, "sql__utils_init");
   auto get_asc_op = entry<int (*)(int, char *)>(sql, "sql__utils_get_asc_op");
   if (!init || !get_asc_op || init() != SQL_OK) return 3;
-  char op[SQL_ASC_OP_SIZE];
+  char op[ULMORA_SQL_ASC_OP_SIZE];
   get_asc_op(SQL_OP_EQ, op);
   return 0; /* the call returned: the failure was swallowed */
 }
