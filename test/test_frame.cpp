@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 
 namespace {
@@ -218,6 +219,27 @@ TEST_F(FrameTest, InitTwiceGivesTheSameLengths) {
     EXPECT_EQ(next, text + 7);
   }
   EXPECT_SILENT();
+}
+
+/* Every status code that the header defines has a text of its own, so a code added
+** without one is caught here; the exact texts are checked in every language mode by
+** the header programs. */
+TEST_F(FrameTest, EveryStatusCodeHasItsOwnText) {
+  std::ifstream in(std::string(SQL_SOURCE_DIR) + "/code/sql/sql_utils.h");
+  const std::regex define(R"(#define (SQL_OK|SQL_ERR_[A-Z_]+) +([0-9]+)\b.*)");
+  std::map<std::string, std::string> seen; /* text -> code name */
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (!std::regex_match(line, m, define)) continue;
+    const std::string text = sql_status_text(std::stoi(m[2]));
+    SCOPED_TRACE(m[1].str());
+    EXPECT_NE(text, "unknown status");
+    EXPECT_FALSE(text.empty());
+    EXPECT_TRUE(seen.emplace(text, m[1]).second) << "same text as " << seen[text];
+  }
+  EXPECT_EQ(seen.size(), 8u);
+  EXPECT_EQ(gdbl_calls(), 0);
 }
 
 }  // namespace

@@ -40,6 +40,17 @@
 #ifndef ULMORA_SQL_UTILS_H
 #define ULMORA_SQL_UTILS_H
 
+/* ---- Version ------------------------------------------------------------------- */
+
+/* The version of this header, which is the project's one version: the build reads
+** these three numbers for the package files. They tell what a program was compiled
+** against; the module has no call that reports its own. Within a major version the
+** binary interface stays as it is and later minor versions only add. */
+#define ULMORA_SQL_VERSION_MAJOR 1
+#define ULMORA_SQL_VERSION_MINOR 0
+#define ULMORA_SQL_VERSION_PATCH 0
+#define ULMORA_SQL_VERSION "1.0.0" /* MAJOR.MINOR.PATCH */
+
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
@@ -72,6 +83,34 @@ extern "C" {
 #define SQL_ERR_NO_TYPE 564003       /* no type name for the dialect and type code */
 #define SQL_ERR_NO_OP 564004         /* no operator text for the code */
 #define SQL_ERR_BAD_ID 564005        /* the SQL identifier was refused */
+
+/* A short text for a status code, for a log line or an error message: the phrase
+** beside its code above, without a full stop, e.g. "an allocation or reallocation
+** failed" for SQL_ERR_NO_MEMORY; "unknown status" for any other number. The texts
+** are constants, never to be freed. Defined here, not exported by the module, so
+** it works with any module of the same major version. */
+static inline const char *sql_status_text(int status) {
+  switch (status) {
+    case SQL_OK:
+      return "success";
+    case SQL_ERR_STRDUP:
+      return "a copy of a string could not be made";
+    case SQL_ERR_NOT_AVAILABLE:
+      return "the database interface is not available";
+    case SQL_ERR_INTERNAL:
+      return "trace gate refused, or a check failed";
+    case SQL_ERR_NO_MEMORY:
+      return "an allocation or reallocation failed";
+    case SQL_ERR_NO_TYPE:
+      return "no type name for the dialect and type code";
+    case SQL_ERR_NO_OP:
+      return "no operator text for the code";
+    case SQL_ERR_BAD_ID:
+      return "the SQL identifier was refused";
+    default:
+      return "unknown status";
+  }
+}
 
 /* ---- Column type codes ------------------------------------------------------ */
 

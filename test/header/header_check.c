@@ -3,13 +3,16 @@
 ** caller compiles them, in each C and C++ mode, and the record layouts that callers
 ** across the module boundary rely on. The layouts are those of the 64-bit targets
 ** (pointers of 8 bytes, int of 4, double of 8, natural alignment, no packing), the
-** same on Linux and Windows. Prints each difference and fails on any.
+** same on Linux and Windows. It also checks the header's version macros against the
+** project's version, and the text of every status code. Prints each difference and
+** fails on any.
 */
 #include "sql_utils.h"
 #include "gen_lowlevel.h"
 
 #include <stddef.h>
 #include <stdio.h>
+#include <string.h>
 
 typedef struct layout {
   const char *what;
@@ -91,7 +94,33 @@ static const layout layouts[] = {
     AT(sql_rec, max_vals, 12),
 };
 
-int main(void) {
+/* Every status code with its text, and numbers of no code around and between them. */
+typedef struct status_text {
+  int status;
+  const char *text;
+} status_text;
+
+static const status_text status_texts[] = {
+    {SQL_OK, "success"},
+    {SQL_ERR_STRDUP, "a copy of a string could not be made"},
+    {SQL_ERR_NOT_AVAILABLE, "the database interface is not available"},
+    {SQL_ERR_INTERNAL, "trace gate refused, or a check failed"},
+    {SQL_ERR_NO_MEMORY, "an allocation or reallocation failed"},
+    {SQL_ERR_NO_TYPE, "no type name for the dialect and type code"},
+    {SQL_ERR_NO_OP, "no operator text for the code"},
+    {SQL_ERR_BAD_ID, "the SQL identifier was refused"},
+    {-1, "unknown status"},
+    {1, "unknown status"},
+    {3, "unknown status"},
+    {560000, "unknown status"},
+    {560002, "unknown status"},
+    {564000, "unknown status"},
+    {564006, "unknown status"},
+    {-2147483647 - 1, "unknown status"},
+    {2147483647, "unknown status"},
+};
+
+static int check_layouts(void) {
   size_t i, n = sizeof layouts / sizeof layouts[0];
   int bad = 0;
   for (i = 0; i < n; i++) {
@@ -101,5 +130,41 @@ int main(void) {
     bad++;
   }
   printf("%s: %d of %u layout facts differ\n", HEADER_CHECK_MODE, bad, (unsigned)n);
+  return bad;
+}
+
+/* The header's numbers and text are the version that project() holds. */
+static int check_version(void) {
+  char joined[40];
+  int bad = 0;
+  sprintf(joined, "%d.%d.%d", ULMORA_SQL_VERSION_MAJOR, ULMORA_SQL_VERSION_MINOR,
+          ULMORA_SQL_VERSION_PATCH);
+  bad += ULMORA_SQL_VERSION_MAJOR != PROJECT_MAJOR ||
+         ULMORA_SQL_VERSION_MINOR != PROJECT_MINOR || ULMORA_SQL_VERSION_PATCH != PROJECT_PATCH;
+  bad += strcmp(joined, PROJECT_VERSION_TEXT) != 0;
+  bad += strcmp(ULMORA_SQL_VERSION, PROJECT_VERSION_TEXT) != 0;
+  printf("%s: header version %s (%s), project version %s\n", HEADER_CHECK_MODE,
+         ULMORA_SQL_VERSION, joined, PROJECT_VERSION_TEXT);
+  return bad;
+}
+
+static int check_status_texts(void) {
+  size_t i, n = sizeof status_texts / sizeof status_texts[0];
+  int bad = 0;
+  for (i = 0; i < n; i++) {
+    const char *text = sql_status_text(status_texts[i].status);
+    if (strcmp(text, status_texts[i].text) == 0) continue;
+    printf("sql_status_text(%d) is \"%s\", expected \"%s\"\n", status_texts[i].status, text,
+           status_texts[i].text);
+    bad++;
+  }
+  printf("%s: %d of %u status texts differ\n", HEADER_CHECK_MODE, bad, (unsigned)n);
+  return bad;
+}
+
+int main(void) {
+  int bad = check_layouts();
+  bad += check_version();
+  bad += check_status_texts();
   return bad ? 1 : 0;
 }
