@@ -17,7 +17,8 @@ set(ULMORA_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set_target_properties(sql PROPERTIES EXPORT_NAME SQL)
 set_target_properties(gen_lowlevel PROPERTIES EXPORT_NAME GenLowLevel)
 
-install(FILES code/sql/sql_utils.h code/gen/gen_lowlevel.h
+install(FILES ${PROJECT_SOURCE_DIR}/code/sql/sql_utils.h
+  ${PROJECT_SOURCE_DIR}/code/gen/gen_lowlevel.h
   DESTINATION ${ULMORA_INSTALL_INCLUDEDIR})
 install(TARGETS sql gen_lowlevel EXPORT UlmoraSQLTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -26,12 +27,12 @@ install(TARGETS sql gen_lowlevel EXPORT UlmoraSQLTargets
   INCLUDES DESTINATION ${ULMORA_INSTALL_INCLUDEDIR})
 install(EXPORT UlmoraSQLTargets NAMESPACE UlmoraSQL:: DESTINATION ${ULMORA_INSTALL_CMAKEDIR})
 
-configure_package_config_file(cmake/UlmoraSQLConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/UlmoraSQLConfig.cmake INSTALL_DESTINATION ${ULMORA_INSTALL_CMAKEDIR})
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/UlmoraSQLConfigVersion.cmake
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/UlmoraSQLConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/UlmoraSQLConfig.cmake INSTALL_DESTINATION ${ULMORA_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/UlmoraSQLConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/UlmoraSQLConfig.cmake
-  ${CMAKE_BINARY_DIR}/UlmoraSQLConfigVersion.cmake DESTINATION ${ULMORA_INSTALL_CMAKEDIR})
+install(FILES ${PROJECT_BINARY_DIR}/UlmoraSQLConfig.cmake
+  ${PROJECT_BINARY_DIR}/UlmoraSQLConfigVersion.cmake DESTINATION ${ULMORA_INSTALL_CMAKEDIR})
 
 # The pkg-config file finds the prefix from its own place (${pcfiledir}), so it stays
 # right under `cmake --install --prefix` and a moved tree. The module is not named
@@ -39,7 +40,8 @@ install(FILES ${CMAKE_BINARY_DIR}/UlmoraSQLConfig.cmake
 # file that the linker takes on each platform (the import library on Windows).
 file(RELATIVE_PATH ULMORA_PC_TO_PREFIX /prefix/${ULMORA_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" ULMORA_PC_TO_PREFIX "${ULMORA_PC_TO_PREFIX}")
-configure_file(cmake/ulmora-sql.pc.in ${CMAKE_BINARY_DIR}/ulmora-sql.pc.gen @ONLY)
-file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/ulmora-sql.pc
-  INPUT ${CMAKE_BINARY_DIR}/ulmora-sql.pc.gen)
-install(FILES ${CMAKE_BINARY_DIR}/ulmora-sql.pc DESTINATION ${ULMORA_INSTALL_PKGCONFIGDIR})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/ulmora-sql.pc.in ${PROJECT_BINARY_DIR}/ulmora-sql.pc.gen
+  @ONLY)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/ulmora-sql.pc
+  INPUT ${PROJECT_BINARY_DIR}/ulmora-sql.pc.gen)
+install(FILES ${PROJECT_BINARY_DIR}/ulmora-sql.pc DESTINATION ${ULMORA_INSTALL_PKGCONFIGDIR})

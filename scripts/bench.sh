@@ -20,7 +20,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DULMORA_BUILD_TESTS=OFF -DULMORA_BENCH=ON
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DULMORA_BENCH=ON
 cmake --build build-bench -j "$jobs" --target sql_bench
 [ -x build-bench/bin/sql_bench ] || { echo "the benchmark program was not built" >&2; exit 1; }
 

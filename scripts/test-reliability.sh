@@ -52,7 +52,7 @@ valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=all \
 
 echo "== libFuzzer: ${fuzz_seconds} s per target"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DULMORA_FUZZ=ON -DULMORA_BUILD_TESTS=OFF -DULMORA_BENCH=OFF
+  -DULMORA_FUZZ=ON -DBUILD_TESTING=OFF -DULMORA_BENCH=OFF
 cmake --build build-fuzz -j "$jobs"
 summary=build-fuzz/summary.txt
 : >"$summary"
