@@ -11,6 +11,7 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev) # the example program and its tests
 [ -f /usr/include/sqlext.h ] || need+=(unixodbc-dev) # the header beside the database headers
+command -v abidiff >/dev/null || need+=(abigail-tools) # the ABI check
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
@@ -21,6 +22,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure
+# The ABI check ran: the binary interface matches its stored description.
+ctest --test-dir build -L abi --no-tests=error --output-on-failure
 bash scripts/test-install.sh build
 bash scripts/test-reliability.sh
 
