@@ -81,6 +81,10 @@ class SqlTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(gdbl_live_blocks(), 0) << "blocks left live";
     EXPECT_EQ(gdbl_misuses(), 0) << "misuses of the low-level services";
+    /* Every memory call passes the constant flags 1. */
+    for (int what : {GDBL_MALLOC, GDBL_REALLOC, GDBL_FREE})
+      for (const gdbl_event *e : events_of(what))
+        EXPECT_EQ(e->flags, 1) << "flags of the memory call at " << e->file << " " << e->line;
   }
 };
 

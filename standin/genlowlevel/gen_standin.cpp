@@ -44,7 +44,8 @@ char *gen__str_dup_fn(const char *text, const char *, int) {
 
 /* ---- Log, trace gate, status check, error signal, catalogue ------------------------ */
 
-/* One line per call: the kind, then the formatted text without its own line end. */
+/* Each line of the text, "KIND: line", the call's lines written together in one
+** piece; the text's own final line ends are dropped, so none gives an empty line. */
 void gen__log_write(const char *kind, const char *format, ...) {
   char small[1024];
   va_list args, again;
@@ -52,18 +53,37 @@ void gen__log_write(const char *kind, const char *format, ...) {
   va_copy(again, args);
   int n = std::vsnprintf(small, sizeof small, format, args);
   va_end(args);
-  char *line = small;
-  if (n >= (int)sizeof small && (line = (char *)std::malloc((size_t)n + 1)) != nullptr)
-    std::vsnprintf(line, (size_t)n + 1, format, again);
+  char *text = small;
+  if (n >= (int)sizeof small && (text = (char *)std::malloc((size_t)n + 1)) != nullptr)
+    std::vsnprintf(text, (size_t)n + 1, format, again);
   va_end(again);
-  if (n < 0 || !line) return;
-  if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+  if (n < 0 || !text) return;
+  while (n > 0 && text[n - 1] == '\n') text[--n] = '\0';
 
-  const char *path = std::getenv("GEN_LOG_FILE");
-  FILE *out = (path && *path) ? std::fopen(path, "a") : nullptr;
-  std::fprintf(out ? out : stderr, "%s: %s\n", kind, line);
-  if (out) std::fclose(out);
-  if (line != small) std::free(line);
+  /* Room for the kind, ": " and a line end before every line of the text. */
+  size_t lines = 1;
+  for (int i = 0; i < n; i++) lines += text[i] == '\n';
+  const size_t head = std::strlen(kind) + 2;
+  char *out = (char *)std::malloc((size_t)n + lines * (head + 1) + 1);
+  if (out) {
+    char *p = out;
+    for (const char *line = text;;) {
+      const char *end = std::strchr(line, '\n');
+      const size_t len = end ? (size_t)(end - line) : std::strlen(line);
+      p += std::sprintf(p, "%s: ", kind);
+      std::memcpy(p, line, len);
+      p += len;
+      *p++ = '\n';
+      if (!end) break;
+      line = end + 1;
+    }
+    const char *path = std::getenv("GEN_LOG_FILE");
+    FILE *file = (path && *path) ? std::fopen(path, "a") : nullptr;
+    std::fwrite(out, 1, (size_t)(p - out), file ? file : stderr);
+    if (file) std::fclose(file);
+    std::free(out);
+  }
+  if (text != small) std::free(text);
 }
 
 bool gen__log_print_debug(const char *) { return true; }
@@ -73,5 +93,7 @@ void gen__log_status_check(const char *, int) {}
 void gen__err_sound(void) {}
 
 const char *gen__nls_nlst(const char *key) { return gen_key_text(key); }
+
+int gen__str_trim(char *text) { return gen_trim(text); }
 
 } /* extern "C" */

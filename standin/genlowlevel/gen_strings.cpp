@@ -13,7 +13,7 @@ extern "C" {
 /* ---- Strings ----------------------------------------------------------------------- */
 
 char *gen__str_ncpy(char *dest, const char *src, int n) {
-  GEN_ON_CALL();
+  GEN_ON_CALL(__func__);
   size_t len = 0;
   if (src && n > 0) len = strnlen(src, (size_t)n);
   std::memcpy(dest, src ? src : "", len);
@@ -22,7 +22,7 @@ char *gen__str_ncpy(char *dest, const char *src, int n) {
 }
 
 char *gen__str_strncpy(char *dest, const char *src, int n) {
-  GEN_ON_CALL();
+  GEN_ON_CALL(__func__);
   if (n <= 0) return dest;
   return (char *)std::memcpy(dest, src, strnlen(src, (size_t)n));
 }
@@ -31,7 +31,7 @@ static int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') 
 
 /* Equal bytes need no lowering: the usual case of a keyword written as stored. */
 int gen__str_ncmp_nc(const char *text, const char *keyword, int len) {
-  GEN_ON_CALL();
+  GEN_ON_CALL(__func__);
   for (int i = 0; i < len; i++) {
     unsigned char x = (unsigned char)text[i], y = (unsigned char)keyword[i];
     if (x == y) {
@@ -45,25 +45,28 @@ int gen__str_ncmp_nc(const char *text, const char *keyword, int len) {
 }
 
 const char *gen__str_strchr(const char *text, const char *ch) {
-  GEN_ON_CALL();
+  GEN_ON_CALL(__func__);
   return std::strchr(text, ch[0]);
 }
 
 char *gen__str_lwr(char *text) {
-  GEN_ON_CALL();
+  GEN_ON_CALL(__func__);
   for (char *p = text; *p; p++) *p = (char)ascii_lower((unsigned char)*p);
   return text;
 }
 
 int gen__str_tolower2(int c) {
-  GEN_ON_CALL();
+  GEN_ON_CALL(__func__);
   return ascii_lower(c);
 }
 
+} /* extern "C" */
+
 static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-int gen__str_trim(char *text) {
-  GEN_ON_CALL();
+/* Trims blanks at both ends in place; the length left. The stand-in's and the
+** double's gen__str_trim. */
+int gen_trim(char *text) {
   size_t start = 0, end = std::strlen(text);
   while (start < end && is_blank(text[start])) start++;
   while (end > start && is_blank(text[end - 1])) end--;
@@ -71,8 +74,6 @@ int gen__str_trim(char *text) {
   text[end - start] = '\0';
   return (int)(end - start);
 }
-
-} /* extern "C" */
 
 /* A key reads "@$@#module@$@#category@$@#number@$@#text": without a catalogue the
 ** answer is its text field; a key of another form is its own answer. */

@@ -8,13 +8,16 @@
 /* The text field of a catalogue key, the answer when there is no catalogue. */
 const char *gen_key_text(const char *key);
 
-/* Called on entry to every shared operation: nothing in the stand-in; the double
-** counts calls with it. */
+/* Trims blanks at both ends of text in place and answers the length left. */
+int gen_trim(char *text);
+
+/* Called on entry to every shared operation with its name: nothing in the
+** stand-in; the double counts calls with it. */
 #ifdef GEN_COUNT_CALLS
-void gen_count_call(void);
-#define GEN_ON_CALL() gen_count_call()
+void gen_count_call(const char *name);
+#define GEN_ON_CALL(name) gen_count_call(name)
 #else
-#define GEN_ON_CALL() ((void)0)
+#define GEN_ON_CALL(name) ((void)0)
 #endif
 
 #endif

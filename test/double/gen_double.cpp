@@ -46,6 +46,20 @@ State &state() {
 
 std::atomic<long> calls{0}, gate_calls{0};
 
+/* Every function of the services, for the count of each. */
+const char *const names[] = {
+    "gen__mem_malloc", "gen__mem_realloc",     "gen__mem_free",         "gen__mem_memcpy",
+    "gen__str_dup_fn", "gen__str_ncpy",        "gen__str_strncpy",      "gen__str_ncmp_nc",
+    "gen__str_strchr", "gen__str_lwr",         "gen__str_tolower2",     "gen__str_trim",
+    "gen__log_write",  "gen__log_print_debug", "gen__log_status_check", "gen__err_sound",
+    "gen__nls_nlst",
+};
+constexpr size_t num_names = sizeof names / sizeof names[0];
+std::atomic<long> calls_of[num_names];
+
+std::atomic<bool> trim_answered{false};
+std::atomic<int> trim_answer{0};
+
 Event &record(State &s, int what, const char *file, int line) {
   s.events.emplace_back();
   Event &e = s.events.back();
@@ -76,8 +90,13 @@ void misuse(State &s, const char *what, const char *file, int line) {
 
 }  // namespace
 
-/* Counts every gen__ call, the shared string operations' included. */
-void gen_count_call(void) { calls.fetch_add(1, std::memory_order_relaxed); }
+/* Counts every gen__ call, the shared string operations' included, in all and by
+** name. */
+void gen_count_call(const char *name) {
+  calls.fetch_add(1, std::memory_order_relaxed);
+  for (size_t i = 0; i < num_names; i++)
+    if (std::strcmp(names[i], name) == 0) calls_of[i].fetch_add(1, std::memory_order_relaxed);
+}
 
 extern "C" {
 
@@ -94,6 +113,8 @@ void gdbl_reset(void) {
   std::memset(s.memory_calls, 0, sizeof s.memory_calls);
   s.misuses = 0;
   calls = 0, gate_calls = 0;
+  for (std::atomic<long> &n : calls_of) n = 0;
+  trim_answered = false;
 }
 
 int gdbl_event_count(void) {
@@ -111,6 +132,17 @@ const gdbl_event *gdbl_event_at(int index) {
 
 long gdbl_calls(void) { return calls.load(); }
 long gdbl_gate_calls(void) { return gate_calls.load(); }
+
+long gdbl_calls_of(const char *name) {
+  for (size_t i = 0; i < num_names; i++)
+    if (std::strcmp(names[i], name) == 0) return calls_of[i].load();
+  return -1;
+}
+
+void gdbl_answer_trim(int length) {
+  trim_answer = length;
+  trim_answered = true;
+}
 
 void gdbl_set_gate(bool answer) {
   State &s = state();
@@ -154,12 +186,12 @@ int gdbl_misuses(void) {
 
 /* ---- Memory ------------------------------------------------------------------------ */
 
-void *gen__mem_malloc(ullong size, int, const char *file, int line) {
-  gen_count_call();
+void *gen__mem_malloc(ullong size, int flags, const char *file, int line) {
+  gen_count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   Event &e = record(s, GDBL_MALLOC, file, line);
-  e.pub.size = size;
+  e.pub.size = size, e.pub.flags = flags;
   void *block = should_fail(s, GDBL_MALLOC) ? (void *)(uintptr_t)s.fail_value
                                             : std::malloc(size ? (size_t)size : 1);
   if ((ullong)(uintptr_t)block > 1000) s.live[block] = size;
@@ -168,12 +200,12 @@ void *gen__mem_malloc(ullong size, int, const char *file, int line) {
   return block;
 }
 
-void *gen__mem_realloc(void *old, ullong size, int, const char *file, int line) {
-  gen_count_call();
+void *gen__mem_realloc(void *old, ullong size, int flags, const char *file, int line) {
+  gen_count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   Event &e = record(s, GDBL_REALLOC, file, line);
-  e.pub.size = size, e.pub.old_block = old;
+  e.pub.size = size, e.pub.old_block = old, e.pub.flags = flags;
   publish(e);
   if (old && !s.live.count(old)) {
     misuse(s, "reallocation of a block that is not live", file, line);
@@ -189,12 +221,12 @@ void *gen__mem_realloc(void *old, ullong size, int, const char *file, int line) 
   return block;
 }
 
-void gen__mem_free(void *block, int, const char *file, int line) {
-  gen_count_call();
+void gen__mem_free(void *block, int flags, const char *file, int line) {
+  gen_count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   Event &e = record(s, GDBL_FREE, file, line);
-  e.pub.block = block;
+  e.pub.block = block, e.pub.flags = flags;
   publish(e);
   if (!block || !s.live.erase(block)) {
     misuse(s, block ? "release of a block that is not live" : "release of null", file, line);
@@ -204,7 +236,7 @@ void gen__mem_free(void *block, int, const char *file, int line) {
 }
 
 void *gen__mem_memcpy(void *dest, const void *src, ullong count) {
-  gen_count_call();
+  gen_count_call(__func__);
   const char *d = (const char *)dest, *c = (const char *)src;
   if (count && d < c + count && c < d + count) {
     State &s = state();
@@ -216,7 +248,7 @@ void *gen__mem_memcpy(void *dest, const void *src, ullong count) {
 }
 
 char *gen__str_dup_fn(const char *text, const char *file, int line) {
-  gen_count_call();
+  gen_count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   Event &e = record(s, GDBL_DUP, file, line);
@@ -238,7 +270,7 @@ char *gen__str_dup_fn(const char *text, const char *file, int line) {
 /* ---- Log, trace gate, status check, error signal, catalogue ------------------------ */
 
 void gen__log_write(const char *kind, const char *format, ...) {
-  gen_count_call();
+  gen_count_call(__func__);
   va_list args, again;
   va_start(args, format);
   va_copy(again, args);
@@ -257,7 +289,7 @@ void gen__log_write(const char *kind, const char *format, ...) {
 }
 
 bool gen__log_print_debug(const char *) {
-  gen_count_call();
+  gen_count_call(__func__);
   gate_calls.fetch_add(1, std::memory_order_relaxed);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
@@ -265,27 +297,33 @@ bool gen__log_print_debug(const char *) {
 }
 
 void gen__log_status_check(const char *file, int line) {
-  gen_count_call();
+  gen_count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   publish(record(s, GDBL_STATUS_CHECK, file, line));
 }
 
 void gen__err_sound(void) {
-  gen_count_call();
+  gen_count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   publish(record(s, GDBL_SIGNAL, nullptr, 0));
 }
 
 const char *gen__nls_nlst(const char *key) {
-  gen_count_call();
+  gen_count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   Event &e = record(s, GDBL_NLS, nullptr, 0);
   e.text = key ? key : "(null)", e.has_text = true;
   publish(e);
   return key ? gen_key_text(key) : "";
+}
+
+int gen__str_trim(char *text) {
+  gen_count_call(__func__);
+  const int length = gen_trim(text);
+  return trim_answered ? trim_answer.load() : length;
 }
 
 } /* extern "C" */

@@ -50,6 +50,7 @@ typedef struct gdbl_event {
   ullong size;           /* bytes asked for */
   const void *block;     /* block returned, or released */
   const void *old_block; /* block passed to a reallocation */
+  int flags;             /* flags of a memory call (allocation, reallocation, release) */
 } gdbl_event;
 
 /* Forgets all events and counters, frees the live blocks left by a previous test,
@@ -63,6 +64,12 @@ GDBL_API const gdbl_event *gdbl_event_at(int index);
 GDBL_API long gdbl_calls(void);
 /* Questions asked of the trace gate since the reset. */
 GDBL_API long gdbl_gate_calls(void);
+/* Calls of the gen__ function of this name since the reset, e.g. "gen__str_strncpy". */
+GDBL_API long gdbl_calls_of(const char *name);
+
+/* From now on gen__str_trim trims as ever but answers length, as the services
+** would for a text beyond the int range; the reset cancels it. */
+GDBL_API void gdbl_answer_trim(int length);
 
 /* The trace gate's answer from now on. */
 GDBL_API void gdbl_set_gate(bool answer);
