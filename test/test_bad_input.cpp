@@ -343,7 +343,8 @@ TEST_F(BadInputTest, KeywordsShortOfTheirLastCharacter) {
     int got = -2, len = -2;
     unsigned char flag = 9;
     EXPECT_EQ(sql__utils_get_command(text, &got, &len, &flag), SQL_OK);
-    EXPECT_NE(got, code) << text;
+    EXPECT_EQ(got, -1) << text;
+    EXPECT_EQ(len, 0) << text;
   }
   for (const char *text : {"LIK", "IS NUL", "IS"}) {
     int op = -2;

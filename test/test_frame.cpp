@@ -25,12 +25,13 @@ using FrameTest = SqlTest;
 TEST_F(FrameTest, GuardBoundaryAndReportFormat) {
   char buf[ULMORA_SQL_ASC_OP_SIZE] = "keep";
   struct Case {
-    uintptr_t value;
+    uintptr_t value; /* 0: the buffer above */
     int status;
   } cases[] = {{0, SQL_ERR_INTERNAL},
                {1, SQL_ERR_INTERNAL},
                {1000, SQL_ERR_INTERNAL},
-               {1001, SQL_ERR_NO_OP}};
+               {1001, SQL_ERR_NO_OP},
+               {(uintptr_t)buf, SQL_ERR_NO_OP}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value);
     gdbl_reset();
@@ -45,7 +46,7 @@ TEST_F(FrameTest, GuardBoundaryAndReportFormat) {
       EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 1);
     }
   }
-  EXPECT_STREQ(buf, "keep");
+  EXPECT_STREQ(buf, "keep") << "a miss writes nothing into the caller's buffer";
 
   /* "(%s) at %s %d\n": the check as written, the module's path, the check's line. */
   gdbl_reset();

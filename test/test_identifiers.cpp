@@ -27,6 +27,9 @@ TEST_F(IdentifierTest, AcceptsLowersOrRefusesWithOneMessage) {
       {"  Abc\t ", "col", nullptr, nullptr, "abc"},
       {"1st_col", "col", nullptr, nullptr, "1st_col"},
       {"_X", "col", nullptr, nullptr, "_x"},
+      /* The edges of each accepted range. */
+      {"z9_Z0", "col", nullptr, nullptr, "z9_z0"},
+      {"Aa_0", "col", nullptr, nullptr, "aa_0"},
       {"a", "col", nullptr, nullptr, "a"},
       {"abcdefghijklmnopqr", "col", nullptr, nullptr, "abcdefghijklmnopqr"},
       /* Blanks around do not count against the limit. */
@@ -75,6 +78,24 @@ TEST_F(IdentifierTest, AcceptsLowersOrRefusesWithOneMessage) {
     EXPECT_EQ(gdbl_event_at(2)->what, GDBL_STATUS_CHECK);
     EXPECT_STREQ(gdbl_event_at(2)->file, "code/sql/sql_utils.cpp");
     EXPECT_GT(gdbl_event_at(2)->line, 0);
+  }
+}
+
+/* A text beyond the int range comes back from trimming with a length below zero,
+** or wrapped: such a length is refused as too long, never taken for a short one. */
+TEST_F(IdentifierTest, LengthBelowZeroFromTrimmingIsTooLong) {
+  for (int answer : {-1, -2147483647 - 1}) {
+    SCOPED_TRACE(answer);
+    gdbl_reset();
+    gdbl_answer_trim(answer);
+    char id[] = "  Name  ";
+    EXPECT_EQ(sql__utils_val_sql_id(id, "col"), SQL_ERR_BAD_ID);
+    EXPECT_EQ(log_lines(),
+              (std::vector<LogLine>{{"ERROR", "col has more than 18 chars - Name"}}));
+    ASSERT_EQ(count_of(GDBL_NLS), 1);
+    EXPECT_STREQ(events_of(GDBL_NLS)[0]->text, kKey548);
+    EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 1);
+    EXPECT_EQ(count_of(GDBL_SIGNAL), 0);
   }
 }
 

@@ -53,23 +53,26 @@ std::vector<const gdbl_event *> events_since(int mark, int what) {
 /* The copy is a block of its own with the same entries: releasing the source leaves
 ** it intact. */
 TEST_F(ListsTest, CopyOfAFetchListSharesNothing) {
-  sql_fetch from = make_fetch(3), to{};
-  const std::vector<std::string> names = names_of(from);
-  const int mark = gdbl_event_count();
-  ASSERT_EQ(sql__utils_copy_fetch(&from, &to), SQL_OK);
-  EXPECT_SILENT();
-  std::vector<const gdbl_event *> mallocs = events_since(mark, GDBL_MALLOC);
-  ASSERT_EQ(mallocs.size(), 1u);
-  EXPECT_EQ(mallocs[0]->size, 3 * sizeof(sql_fetch_attr));
-  EXPECT_EQ(to.attrs, mallocs[0]->block);
-  EXPECT_EQ(to.num_attrs, 3);
-  EXPECT_EQ(std::memcmp(to.attrs, from.attrs, 3 * sizeof(sql_fetch_attr)), 0);
+  for (int n : {1, 3}) {
+    SCOPED_TRACE(n);
+    sql_fetch from = make_fetch(n), to{};
+    const std::vector<std::string> names = names_of(from);
+    const int mark = gdbl_event_count();
+    ASSERT_EQ(sql__utils_copy_fetch(&from, &to), SQL_OK);
+    EXPECT_SILENT();
+    std::vector<const gdbl_event *> mallocs = events_since(mark, GDBL_MALLOC);
+    ASSERT_EQ(mallocs.size(), 1u);
+    EXPECT_EQ(mallocs[0]->size, n * sizeof(sql_fetch_attr));
+    EXPECT_EQ(to.attrs, mallocs[0]->block);
+    EXPECT_EQ(to.num_attrs, n);
+    EXPECT_EQ(std::memcmp(to.attrs, from.attrs, n * sizeof(sql_fetch_attr)), 0);
 
-  EXPECT_EQ(sql__utils_free_fetch(&from), SQL_OK);
-  EXPECT_EQ(from.attrs, nullptr);
-  EXPECT_EQ(from.num_attrs, 0);
-  EXPECT_EQ(names_of(to), names);
-  EXPECT_EQ(sql__utils_free_fetch(&to), SQL_OK);
+    EXPECT_EQ(sql__utils_free_fetch(&from), SQL_OK);
+    EXPECT_EQ(from.attrs, nullptr);
+    EXPECT_EQ(from.num_attrs, 0);
+    EXPECT_EQ(names_of(to), names);
+    EXPECT_EQ(sql__utils_free_fetch(&to), SQL_OK);
+  }
 }
 
 /* Over a target that holds a list, the copy replaces it and frees nothing: the old

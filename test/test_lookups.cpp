@@ -29,6 +29,8 @@ TEST_F(LookupTest, CommandAtTheStartOfAText) {
       {"DELETE FROM t", SQL_CMD_DELETE, 12, 1, 1},
       {"CREATE TABLE t (a INT)", SQL_CMD_CREATE_TABLE, 13, 1, 1},
       {"ALTER TABLE t", SQL_CMD_ALTER_TABLE, 12, 1, 1},
+      /* Lower case at the edge of the alphabet is lowered like any letter. */
+      {"alter table t", SQL_CMD_ALTER_TABLE, 12, 1, 1},
       {"DATABASE db", SQL_CMD_DATABASE, 9, 0, 2},
       /* Only the keyword's own characters are compared. */
       {"CLOSE DATABASEXYZ", SQL_CMD_CLOSE_DATABASE, 14, 1, 2},
@@ -258,6 +260,59 @@ TEST_F(LookupTest, TextsReadBackGiveTheirCodes) {
     EXPECT_EQ(next, text + std::strlen(text));
   }
   EXPECT_SILENT();
+}
+
+/* Without sql__utils_init: the tables are complete from the start, so every lookup
+** by text answers as it does after it, and init changes nothing. Under CTest this
+** case also runs alone in a process of its own (sql_lookups_before_init), where
+** nothing has called init. */
+class BeforeInitTest : public SqlTest {
+ protected:
+  void SetUp() override { gdbl_reset(); }
+};
+
+TEST_F(BeforeInitTest, LookupsByTextAnswerAsAfterInit) {
+  struct Command {
+    const char *text;
+    int code, len, flag;
+  } commands[] = {
+      {"SELECT * FROM t", SQL_CMD_SELECT, 7, 1},
+      {"delete from t", SQL_CMD_DELETE, 12, 1},
+      {"CREATE DATABASE d", SQL_CMD_CREATE_DATABASE, 16, 0},
+      {"CLEANUP", SQL_CMD_CLEANUP, 7, 1},
+      {"UPDATE", -1, 0, 0},
+      {"", -1, 0, 0},
+  };
+  struct Op {
+    const char *text;
+    int code, len;
+  } ops[] = {
+      {"<= 5", SQL_OP_LE, 2},         {"<", SQL_OP_LT, 1}, {"like 'a*'", SQL_OP_LIKE, 4},
+      {"IS NULL", SQL_OP_IS_NULL, 7}, {"x = 1", -1, 0},    {"", -1, 0},
+  };
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round ? "after init" : "before init");
+    for (const Command &c : commands) {
+      SCOPED_TRACE(c.text);
+      int code = 99, len = 99;
+      unsigned char flag = 99;
+      EXPECT_EQ(sql__utils_get_command(c.text, &code, &len, &flag), SQL_OK);
+      EXPECT_EQ(code, c.code);
+      EXPECT_EQ(len, c.len);
+      EXPECT_EQ(flag, c.flag);
+    }
+    for (const Op &o : ops) {
+      SCOPED_TRACE(o.text);
+      int op = 99;
+      const char *next = nullptr;
+      EXPECT_EQ(sql__utils_get_op(o.text, &op, &next), SQL_OK);
+      EXPECT_EQ(op, o.code);
+      EXPECT_EQ(next, o.text + o.len);
+    }
+    EXPECT_EQ(sql__utils_init(), SQL_OK);
+  }
+  EXPECT_SILENT();
+  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
 }
 
 }  // namespace

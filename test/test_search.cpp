@@ -283,6 +283,31 @@ TEST_F(SearchTest, ReusedSlotKeepsNothingOfItsOldCondition) {
   EXPECT_SILENT();
 }
 
+/* After emptying, slot 0 still holds its old texts; a caller may hand them back to
+** the builder that fills that slot, and gets them stored, not an empty condition. */
+TEST_F(SearchTest, BuildersReadTextsOfTheSlotTheyFillBeforeFillingIt) {
+  sql_search s{};
+  ASSERT_EQ(sql__utils_build_ascii_cond("Orders", "Name", "A*", SQL_OP_LIKE, &s), SQL_OK);
+  ASSERT_EQ(sql__utils_free_search(&s), SQL_OK);
+  sql_cond *slot = &s.conds[0];
+  EXPECT_EQ(
+      sql__utils_build_ascii_cond(slot->table, slot->name, slot->value.s, SQL_OP_LIKE, &s),
+      SQL_OK);
+  sql_cond want = ascii_cond("Orders", "Name", SQL_OP_LIKE, "A*");
+  EXPECT_COND_EQ(s.conds[0], want);
+
+  ASSERT_EQ(sql__utils_free_search(&s), SQL_OK);
+  ASSERT_EQ(sql__utils_build_field_cond("Orders", "Id", SQL_OP_EQ, "Items", "OrderId", &s),
+            SQL_OK);
+  ASSERT_EQ(sql__utils_free_search(&s), SQL_OK);
+  EXPECT_EQ(sql__utils_build_field_cond(slot->table, slot->name, SQL_OP_EQ, slot->table2,
+                                        slot->name2, &s),
+            SQL_OK);
+  sql_cond want2 = field_cond("orders", "Id", SQL_OP_EQ, "items", "OrderId");
+  EXPECT_COND_EQ(s.conds[0], want2);
+  EXPECT_SILENT();
+}
+
 TEST_F(SearchTest, NotSensitiveMarksTheLastCondition) {
   for (int count : {1, 2, 19, 20}) {
     SCOPED_TRACE(count);
@@ -316,25 +341,32 @@ TEST_F(SearchTest, NotSensitiveOnABadCountWritesNothing) {
 
 /* A search of 3 conditions copied over one of 10: exactly 3, every later slot zero. */
 TEST_F(SearchTest, CopyReplacesTheWholeTarget) {
-  sql_search from{};
-  ASSERT_EQ(sql__utils_build_ascii_cond("Orders", "Id", "7", SQL_OP_GE, &from), SQL_OK);
-  ASSERT_EQ(sql__utils_build_field_cond("Orders", "Id", SQL_OP_EQ, "Items", "OrderId", &from),
-            SQL_OK);
-  ASSERT_EQ(sql__utils_set_ascii_cond_not_sensitive(&from), SQL_OK);
-  ASSERT_EQ(sql__utils_build_ascii_cond("Orders", "Name", "A*", SQL_OP_LIKE, &from), SQL_OK);
-  sql_search to = dirty_search();
-  for (int i = 0; i < 10; i++)
-    ASSERT_EQ(sql__utils_build_ascii_cond("x", "y", "z", SQL_OP_NE, &to), SQL_OK);
-  const sql_search source = from;
-  gdbl_reset();
+  for (int n : {1, 3}) {
+    SCOPED_TRACE(n);
+    sql_search from{};
+    ASSERT_EQ(sql__utils_build_ascii_cond("Orders", "Id", "7", SQL_OP_GE, &from), SQL_OK);
+    if (n == 3) {
+      ASSERT_EQ(
+          sql__utils_build_field_cond("Orders", "Id", SQL_OP_EQ, "Items", "OrderId", &from),
+          SQL_OK);
+      ASSERT_EQ(sql__utils_set_ascii_cond_not_sensitive(&from), SQL_OK);
+      ASSERT_EQ(sql__utils_build_ascii_cond("Orders", "Name", "A*", SQL_OP_LIKE, &from),
+                SQL_OK);
+    }
+    sql_search to = dirty_search();
+    for (int i = 0; i < 10; i++)
+      ASSERT_EQ(sql__utils_build_ascii_cond("x", "y", "z", SQL_OP_NE, &to), SQL_OK);
+    const sql_search source = from;
+    gdbl_reset();
 
-  EXPECT_EQ(sql__utils_copy_search(&from, &to), SQL_OK);
-  EXPECT_EQ(to.num_conds, 3);
-  EXPECT_EQ(std::memcmp(to.conds, from.conds, 3 * sizeof(sql_cond)), 0);
-  EXPECT_TRUE(all_zero(to.conds + 3, 17 * sizeof(sql_cond)));
-  EXPECT_EQ(std::memcmp(&from, &source, sizeof from), 0);
-  EXPECT_SILENT();
-  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+    EXPECT_EQ(sql__utils_copy_search(&from, &to), SQL_OK);
+    EXPECT_EQ(to.num_conds, n);
+    EXPECT_EQ(std::memcmp(to.conds, from.conds, (size_t)n * sizeof(sql_cond)), 0);
+    EXPECT_TRUE(all_zero(to.conds + n, (size_t)(20 - n) * sizeof(sql_cond)));
+    EXPECT_EQ(std::memcmp(&from, &source, sizeof from), 0);
+    EXPECT_SILENT();
+    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+  }
 }
 
 TEST_F(SearchTest, CopyOfAnEmptySearchIsAllZero) {

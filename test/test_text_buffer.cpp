@@ -113,6 +113,102 @@ TEST_F(TextBufferTest, EmptyAppendWithRoomRewritesTheTerminator) {
   EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
 }
 
+/* An append of nothing to a block that is exactly full (the text one short of the
+** size) needs no room beyond the terminator: the block stays as it is. */
+TEST_F(TextBufferTest, EmptyAppendToAnExactlyFullBlockDoesNotGrowIt) {
+  for (const char *text : {"", (const char *)nullptr}) {
+    SCOPED_TRACE(text ? "empty text" : "null text");
+    gdbl_reset();
+    sql_str str{};
+    ASSERT_EQ(sql__utils_clear_str(&str), SQL_OK);
+    const std::string full = letters(1999);
+    ASSERT_EQ(sql__utils_add_str(&str, full.c_str(), 0), SQL_OK);
+    char *block = str.s;
+    int calls = gdbl_memory_calls(GDBL_FAIL_ANY);
+    EXPECT_EQ(sql__utils_add_str(&str, text, 0), SQL_OK);
+    EXPECT_EQ(str.s, block);
+    expect_holds(str, full, 2000);
+    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), calls);
+    EXPECT_SILENT();
+    EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
+  }
+}
+
+/* Each append hands its characters to the services' bounded copy exactly once, and
+** nothing else copies them; an append of nothing copies nothing. */
+TEST_F(TextBufferTest, EveryNonEmptyAppendCopiesOnceThroughTheServices) {
+  struct Case {
+    const char *what;
+    bool cleared; /* room for the text, else a growth */
+    const char *text;
+    int text_len;
+    const char *appended;
+  } cases[] = {
+      {"whole text, room", true, "SELECT ", 0, "SELECT "},
+      {"count, room", true, "SELECT a", 3, "SEL"},
+      {"whole text, growth", false, "SELECT ", 0, "SELECT "},
+      {"count, growth", false, "SELECT a", 3, "SEL"},
+      {"empty text, room", true, "", 0, ""},
+      {"null text, room", true, nullptr, 0, ""},
+      {"null text, growth", false, nullptr, 0, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    gdbl_reset();
+    sql_str str{};
+    if (c.cleared) {
+      ASSERT_EQ(sql__utils_clear_str(&str), SQL_OK);
+    }
+    const long copies = gdbl_calls_of("gen__str_strncpy");
+    const long others = gdbl_calls_of("gen__mem_memcpy") + gdbl_calls_of("gen__str_ncpy");
+    EXPECT_EQ(sql__utils_add_str(&str, c.text, c.text_len), SQL_OK);
+    EXPECT_EQ(std::string(str.s), c.appended);
+    EXPECT_EQ(gdbl_calls_of("gen__str_strncpy") - copies, *c.appended ? 1 : 0);
+    EXPECT_EQ(gdbl_calls_of("gen__mem_memcpy") + gdbl_calls_of("gen__str_ncpy"), others);
+    EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
+  }
+}
+
+/* A record's own text, whole, a tail or a part, appended to itself: the characters
+** that stood there before the call, also when the block moves as it grows. After a
+** copy the size equals the length, so any append to the copy grows it. */
+TEST_F(TextBufferTest, AppendingTheRecordsOwnTextAppendsWhatStoodThere) {
+  struct Case {
+    const char *what;
+    int from;     /* offset of the piece in the text */
+    int text_len; /* 0: to the end of the text */
+    const char *appended;
+  } cases[] = {
+      {"whole text", 0, 0, "SELECT a FROM t"},
+      {"tail", 9, 0, "FROM t"},
+      {"part", 7, 1, "a"},
+      {"part at the start", 0, 6, "SELECT"},
+      {"the terminator", 15, 0, ""},
+  };
+  for (bool grows : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (grows ? ", growth" : ", room"));
+      gdbl_reset();
+      sql_str from{}, str{};
+      ASSERT_EQ(sql__utils_add_str(&from, "SELECT a FROM t", 0), SQL_OK);
+      ASSERT_EQ(sql__utils_copy_str(&from, &str), SQL_OK);
+      ASSERT_EQ(sql__utils_free_str(&from), SQL_OK);
+      if (!grows) {
+        ASSERT_EQ(sql__utils_add_str(&str, "", 0), SQL_OK); /* room for 2000 more */
+      }
+      const int reallocs = gdbl_memory_calls(GDBL_FAIL_REALLOC);
+      EXPECT_EQ(sql__utils_add_str(&str, str.s + c.from, c.text_len), SQL_OK);
+      const std::string expected = std::string("SELECT a FROM t") + c.appended;
+      EXPECT_EQ(str.len, (int)expected.size());
+      EXPECT_EQ(std::string(str.s), expected);
+      EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_REALLOC) - reallocs, grows ? 1 : 0);
+      EXPECT_GE(gdbl_block_size(str.s), (ullong)str.size);
+      EXPECT_SILENT();
+      EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
+    }
+  }
+}
+
 /* A negative count is a caller's fault: reported as a failed check, and nothing is
 ** appended. */
 TEST_F(TextBufferTest, NegativeCountIsRefusedAndChangesNothing) {
@@ -277,8 +373,9 @@ TEST_F(TextBufferTest, CopyIsExactlyAsLongAsItsText) {
 }
 
 /* A duplicate that fails, by null or by any other value the pointer rule refuses,
-** leaves the target's s null: nothing unusable reaches the record. */
-TEST_F(TextBufferTest, FailedCopyLeavesTheTargetWithoutABlock) {
+** leaves the target a valid empty record, even one that held a length and a size
+** before: nothing unusable reaches it, and the next append gives it a block. */
+TEST_F(TextBufferTest, FailedCopyLeavesTheTargetAnEmptyRecord) {
   for (ullong value : kFailValues) {
     SCOPED_TRACE(value);
     gdbl_reset();
@@ -294,12 +391,33 @@ TEST_F(TextBufferTest, FailedCopyLeavesTheTargetWithoutABlock) {
     EXPECT_TRUE(is_internal_report(lines[0], "(to_str->s) != ((void *)0)")) << lines[0];
     EXPECT_EQ(count_of(GDBL_SIGNAL), 1);
     EXPECT_EQ(to.s, nullptr);
-    EXPECT_EQ(to.len, 7);
-    EXPECT_EQ(to.size, 9);
+    EXPECT_EQ(to.len, 0);
+    EXPECT_EQ(to.size, 0);
     expect_holds(from, "abc", 2004);
     EXPECT_EQ(gdbl_live_blocks(), 1);
+    EXPECT_EQ(sql__utils_add_str(&to, "de", 0), SQL_OK);
+    expect_holds(to, "de", 2003);
+    EXPECT_EQ(sql__utils_free_str(&to), SQL_OK);
     EXPECT_EQ(sql__utils_free_str(&from), SQL_OK);
   }
+}
+
+/* A record copied onto itself is already its copy: nothing is called, nothing
+** changes, and a failing duplicate cannot take its block away. */
+TEST_F(TextBufferTest, CopyOntoItselfKeepsTheRecordAndCallsNothing) {
+  sql_str str{};
+  ASSERT_EQ(sql__utils_add_str(&str, "SELECT ", 0), SQL_OK);
+  const sql_str before = str;
+  const long calls = gdbl_calls();
+  gdbl_fail_nth(GDBL_FAIL_ANY, 1, 0);
+  EXPECT_EQ(sql__utils_copy_str(&str, &str), SQL_OK);
+  EXPECT_EQ(gdbl_calls(), calls);
+  EXPECT_EQ(str.s, before.s);
+  EXPECT_EQ(str.len, before.len);
+  EXPECT_EQ(str.size, before.size);
+  EXPECT_EQ(std::string(str.s), "SELECT ");
+  gdbl_fail_nth(GDBL_FAIL_ANY, 0, 0);
+  EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
 }
 
 /* A source without a block has no text to duplicate: the double answers null, and

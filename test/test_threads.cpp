@@ -160,4 +160,28 @@ TEST_F(ThreadsTest, ManyThreadsOfLookupsGiveTheSingleThreadedAnswers) {
   EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
 }
 
+/* sql__utils_init may be called again at any time, also while other threads look
+** up: it writes nothing that a lookup reads, so no answer changes and, built with
+** ThreadSanitizer, no race shows. */
+TEST_F(ThreadsTest, InitCalledAgainBesideLookupsChangesNoAnswer) {
+  const Expected e = single_threaded();
+  gdbl_reset();
+  std::atomic<int> wrong{0}, running{kThreads / 4};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads / 4; t++)
+    threads.emplace_back([&, t] {
+      wrong += run_lookups(e, t);
+      running--;
+    });
+  long inits = 0;
+  while (running.load() > 0) {
+    wrong += sql__utils_init() != SQL_OK;
+    inits++;
+  }
+  for (std::thread &th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0) << "answers that differ from the single-threaded ones";
+  EXPECT_GT(inits, 0);
+  EXPECT_TRUE(log_lines().empty());
+}
+
 }  // namespace

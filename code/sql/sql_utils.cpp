@@ -11,8 +11,9 @@
 
 #include "../gen/gen_lowlevel.h"
 
-#include <cstddef>
-#include <cstring>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
 
 /* ====================================================================================
 ** The frame: source position, trace gate, pointer guard, reports.
@@ -43,32 +44,20 @@ static int sql_report(const char *check, int line, int status) {
 #define SQL_CHECK_TEXT_(cond) #cond
 #define SQL_CHECK_TEXT(cond) SQL_CHECK_TEXT_(cond)
 
-/* Hard check: report and return status when cond does not hold. */
-#define SQL_REQUIRE(cond, status)                                             \
-  do {                                                                        \
-    if (!(cond)) return sql_report(SQL_CHECK_TEXT(cond), __LINE__, (status)); \
+/* A failed check whose report text is given: for the checks whose wording is fixed
+** and is not the condition the code tests, e.g. an allocation's result reported as
+** the check of the field it is meant for, which keeps its old block until the new
+** one has passed. Returns status. */
+#define SQL_FAIL(text, status) return sql_report((text), __LINE__, (status))
+
+/* Hard check: report the condition itself and return status when it does not hold. */
+#define SQL_REQUIRE(cond, status)                        \
+  do {                                                   \
+    if (!(cond)) SQL_FAIL(SQL_CHECK_TEXT(cond), status); \
   } while (0)
 
 /* Pointer guard: a hard check that returns SQL_ERR_INTERNAL. */
 #define SQL_GUARD(cond) SQL_REQUIRE(cond, SQL_ERR_INTERNAL)
-
-/* Soft check: report when cond does not hold, then go on. Its conditions are the
-** length tests of SQL_FITS, which compare a length with a size as their reports
-** show; a length is never negative, so the mixed signs are harmless there. */
-#define SQL_SOFT(cond)                                                     \
-  do {                                                                     \
-    SQL_MIXED_SIGNS_BEGIN                                                  \
-    if (!(cond)) (void)sql_report(SQL_CHECK_TEXT(cond), __LINE__, SQL_OK); \
-    SQL_MIXED_SIGNS_END                                                    \
-  } while (0)
-#if defined(__GNUC__) || defined(__clang__)
-#define SQL_MIXED_SIGNS_BEGIN \
-  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wsign-compare\"")
-#define SQL_MIXED_SIGNS_END _Pragma("GCC diagnostic pop")
-#else
-#define SQL_MIXED_SIGNS_BEGIN __pragma(warning(push)) __pragma(warning(disable : 4018))
-#define SQL_MIXED_SIGNS_END __pragma(warning(pop))
-#endif
 
 /* Keeps a function's general path out of line, so that the usual path beside it
 ** saves no registers. */
@@ -94,15 +83,18 @@ static int sql_report(const char *check, int line, int status) {
 #define SQL_FITS(text, field) ((text)?(int)strlen(text):0) <= (sizeof(field)-1)
 // clang-format on
 
-/* Stores an allocation's result in a record's field only when it passes the pointer
-** rule, so a failed allocation never reaches a record; otherwise reports the check
-** on that field, e.g. "((ullong)(str->s) > 1000)", and returns status. */
-#define SQL_STORE_BLOCK(field, block, status)                                   \
-  do {                                                                          \
-    void *block_ = (block);                                                     \
-    if (!SQL_PTR_OK(block_))                                                    \
-      return sql_report(SQL_CHECK_TEXT(SQL_PTR_OK(field)), __LINE__, (status)); \
-    (field) = static_cast<decltype(field)>(block_);                             \
+/* Whether a text fits a field of size bytes with its terminator: the test that
+** SQL_FITS reports, in unsigned sizes, so that no length is cut to an int. */
+static bool sql_fits(const char *text, size_t size) { return !text || strlen(text) < size; }
+
+/* A bounded copy into a fixed text field: at most its size less one characters,
+** always terminated, after a soft check that reports a text too long for it and
+** goes on. */
+#define SQL_COPY_FIELD(field, text)                                              \
+  do {                                                                           \
+    if (!sql_fits((text), sizeof(field)))                                        \
+      (void)sql_report(SQL_CHECK_TEXT(SQL_FITS(text, field)), __LINE__, SQL_OK); \
+    gen__str_ncpy((field), (text), (int)sizeof(field) - 1);                      \
   } while (0)
 
 /* A status check at this position, without a log line or an error signal. */
@@ -127,14 +119,15 @@ static char *sql_usable(char *copy) { return SQL_PTR_OK(copy) ? copy : nullptr; 
 ** Keyword tables and lookups.
 ** ==================================================================================== */
 
-/* The tables are constant but for the lengths, which sql__utils_init fills once;
-** afterwards they are only read, so lookups may run on many threads at once. Row
-** order decides a lookup by text: the first row that matches wins. Each text field
-** is the size of the buffer its reverse lookup fills, so a text that would not fit
-** that buffer with its terminator does not compile. */
+/* The tables are constant, their lengths and first-character index worked out at
+** compile time, so a lookup answers the same before and after sql__utils_init and
+** on any number of threads at once. Row order decides a lookup by text: the first
+** row that matches wins. Each text field is the size of the buffer its reverse
+** lookup fills, so a text that would not fit that buffer with its terminator does
+** not compile. */
 struct sql_command_row {
   char text[ULMORA_SQL_ASC_COMMAND_SIZE]; /* upper case; a trailing blank belongs to it */
-  int len;                                /* characters of text; 0 until sql__utils_init */
+  int len;                                /* characters of text */
   int code;
   unsigned char flag; /* handed to the caller with the code */
 };
@@ -147,29 +140,53 @@ struct sql_type_row {
 
 struct sql_op_row {
   char text[ULMORA_SQL_ASC_OP_SIZE];
-  int len; /* characters of text; 0 until sql__utils_init */
+  int len; /* characters of text */
   int code;
 };
 
-static sql_command_row sql_command_table[] = {
-    {"SELECT ", 0, SQL_CMD_SELECT, 1},
-    {"UPDATE ", 0, SQL_CMD_UPDATE, 1},
-    {"INSERT INTO ", 0, SQL_CMD_INSERT, 1},
-    {"DELETE FROM ", 0, SQL_CMD_DELETE, 1},
-    {"CREATE TABLE ", 0, SQL_CMD_CREATE_TABLE, 1},
-    {"ALTER TABLE ", 0, SQL_CMD_ALTER_TABLE, 1},
-    {"DATABASE ", 0, SQL_CMD_DATABASE, 0},
-    {"CLOSE DATABASE", 0, SQL_CMD_CLOSE_DATABASE, 1},
-    {"CREATE DATABASE ", 0, SQL_CMD_CREATE_DATABASE, 0},
-    {"DROP TABLE ", 0, SQL_CMD_DROP_TABLE, 1},
-    {"BEGIN WORK", 0, SQL_CMD_BEGIN_WORK, 1},
-    {"COMMIT WORK", 0, SQL_CMD_COMMIT_WORK, 1},
-    {"ROLLBACK WORK", 0, SQL_CMD_ROLLBACK_WORK, 1},
-    {"NEXT", 0, SQL_CMD_NEXT, 1},
-    {"CLEANUP", 0, SQL_CMD_CLEANUP, 1},
+/* A row of a table of texts, its length counted from its literal. */
+template <class Row, size_t N>
+static constexpr Row sql_text_row(const char (&text)[N], int code) {
+  static_assert(N <= sizeof Row{}.text, "the text fits its reverse lookup's buffer");
+  Row row{};
+  for (size_t i = 0; i < N; i++) row.text[i] = text[i];
+  row.len = (int)N - 1;
+  row.code = code;
+  return row;
+}
+
+template <size_t N>
+static constexpr sql_command_row sql_command(const char (&text)[N], int code,
+                                             unsigned char flag) {
+  sql_command_row row = sql_text_row<sql_command_row>(text, code);
+  row.flag = flag;
+  return row;
+}
+
+template <size_t N>
+static constexpr sql_op_row sql_op(const char (&text)[N], int code) {
+  return sql_text_row<sql_op_row>(text, code);
+}
+
+static constexpr sql_command_row sql_command_table[] = {
+    sql_command("SELECT ", SQL_CMD_SELECT, 1),
+    sql_command("UPDATE ", SQL_CMD_UPDATE, 1),
+    sql_command("INSERT INTO ", SQL_CMD_INSERT, 1),
+    sql_command("DELETE FROM ", SQL_CMD_DELETE, 1),
+    sql_command("CREATE TABLE ", SQL_CMD_CREATE_TABLE, 1),
+    sql_command("ALTER TABLE ", SQL_CMD_ALTER_TABLE, 1),
+    sql_command("DATABASE ", SQL_CMD_DATABASE, 0),
+    sql_command("CLOSE DATABASE", SQL_CMD_CLOSE_DATABASE, 1),
+    sql_command("CREATE DATABASE ", SQL_CMD_CREATE_DATABASE, 0),
+    sql_command("DROP TABLE ", SQL_CMD_DROP_TABLE, 1),
+    sql_command("BEGIN WORK", SQL_CMD_BEGIN_WORK, 1),
+    sql_command("COMMIT WORK", SQL_CMD_COMMIT_WORK, 1),
+    sql_command("ROLLBACK WORK", SQL_CMD_ROLLBACK_WORK, 1),
+    sql_command("NEXT", SQL_CMD_NEXT, 1),
+    sql_command("CLEANUP", SQL_CMD_CLEANUP, 1),
 };
 
-static const sql_type_row sql_type_table[] = {
+static constexpr sql_type_row sql_type_table[] = {
     {0, "VARCHAR2", SQL_TYPE_CHAR},  {0, "NUMBER(16,8)", SQL_TYPE_FLOAT},
     {0, "NUMBER", SQL_TYPE_INT},     {0, "LONG", SQL_TYPE_LONG},
     {0, "NUMBER", SQL_TYPE_INT_ALT}, {1, "VARCHAR", SQL_TYPE_CHAR},
@@ -179,10 +196,10 @@ static const sql_type_row sql_type_table[] = {
 
 /* The two-character operators that begin with "<" or ">" stand before "<" and ">",
 ** so that "<=" is not read as "<". */
-static sql_op_row sql_op_table[] = {
-    {"=", 0, SQL_OP_EQ},  {"LIKE", 0, SQL_OP_LIKE}, {"!=", 0, SQL_OP_NE},
-    {"<>", 0, SQL_OP_NE}, {"<=", 0, SQL_OP_LE},     {">=", 0, SQL_OP_GE},
-    {"<", 0, SQL_OP_LT},  {">", 0, SQL_OP_GT},      {"IS NULL", 0, SQL_OP_IS_NULL},
+static constexpr sql_op_row sql_op_table[] = {
+    sql_op("=", SQL_OP_EQ),  sql_op("LIKE", SQL_OP_LIKE), sql_op("!=", SQL_OP_NE),
+    sql_op("<>", SQL_OP_NE), sql_op("<=", SQL_OP_LE),     sql_op(">=", SQL_OP_GE),
+    sql_op("<", SQL_OP_LT),  sql_op(">", SQL_OP_GT),      sql_op("IS NULL", SQL_OP_IS_NULL),
 };
 
 /* Copies a table text with its terminator into a caller's buffer. */
@@ -191,42 +208,41 @@ static void sql_copy_text(char *dest, const char *text) {
 }
 
 /* ASCII lower case: the rule by which gen__str_ncmp_nc compares letters. */
-static int sql_ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+static constexpr int sql_ascii_lower(int c) {
+  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 /* For each character, the rows of a table whose text begins with it under that rule,
 ** one bit per row in table order. A row whose first character differs from a text's
-** cannot match it, so a lookup compares only the rows of the text's first character.
-** Filled by sql__utils_init with the lengths, and like them only read afterwards. */
-static unsigned long sql_command_first[256];
-static unsigned long sql_op_first[256];
+** cannot match it, so a lookup compares only the rows of the text's first character. */
+struct sql_first_index {
+  unsigned rows[256];
+};
 
 template <class Row, size_t N>
-static void sql_index_first(const Row (&table)[N], unsigned long (&index)[256]) {
-  static_assert(N < 32, "one bit per row");
-  for (int c = 0; c < 256; c++) {
-    unsigned long rows = 0;
+static constexpr sql_first_index sql_index_first(const Row (&table)[N]) {
+  static_assert(N <= 32, "one bit per row");
+  sql_first_index index{};
+  for (int c = 0; c < 256; c++)
     for (size_t i = 0; i < N; i++)
       if (sql_ascii_lower((unsigned char)table[i].text[0]) == sql_ascii_lower(c))
-        rows |= 1ul << i;
-    index[c] = rows;
-  }
+        index.rows[c] |= 1u << i;
+  return index;
 }
 
-int sql__utils_init(void) {
-  for (sql_command_row &row : sql_command_table) row.len = (int)strlen(row.text);
-  for (sql_op_row &row : sql_op_table) row.len = (int)strlen(row.text);
-  sql_index_first(sql_command_table, sql_command_first);
-  sql_index_first(sql_op_table, sql_op_first);
-  return SQL_OK;
-}
+static constexpr sql_first_index sql_command_first = sql_index_first(sql_command_table);
+static constexpr sql_first_index sql_op_first = sql_index_first(sql_op_table);
+
+/* Nothing is left to prepare: the tables are complete when the module loads. Kept,
+** and harmless to call at any time, for callers written to call it first. */
+int sql__utils_init(void) { return SQL_OK; }
 
 /* The first row, in table order, whose text begins `text`, letters compared without
-** regard to case over the row's own length only; null when no row matches. Until
-** sql__utils_init has run every length is 0 and every row is compared. */
+** regard to case over the row's own length only; null when no row matches. */
 template <class Row, size_t N>
-static const Row *sql_match(const Row (&table)[N], const unsigned long (&first)[256],
+static const Row *sql_match(const Row (&table)[N], const sql_first_index &first,
                             const char *text) {
-  unsigned long rows = table[0].len ? first[(unsigned char)text[0]] : (1ul << N) - 1;
+  unsigned rows = first.rows[(unsigned char)text[0]];
   for (size_t i = 0; rows != 0; i++, rows >>= 1)
     if ((rows & 1) && gen__str_ncmp_nc(text, table[i].text, table[i].len) == 0)
       return &table[i];
@@ -319,7 +335,8 @@ static bool sql_id_char(unsigned char c) {
 int sql__utils_val_sql_id(char *sql_id, const char *label) {
   int len = gen__str_trim(sql_id);
   if (len == 0) return SQL_USER_ERROR(SQL_ERR_BAD_ID, sql_key_empty, label);
-  if (len > ULMORA_SQL_ID_MAX_LEN)
+  /* A length below 0 is a text too long for the int that trimming answers. */
+  if (len > ULMORA_SQL_ID_MAX_LEN || len < 0)
     return SQL_USER_ERROR(SQL_ERR_BAD_ID, sql_key_too_long, label, ULMORA_SQL_ID_MAX_LEN,
                           sql_id);
   for (char *p = sql_id; *p; p++) {
@@ -358,10 +375,14 @@ int sql__utils_free_str(sql_str *str) {
 ** the text's length, so the next append to it reallocates. */
 int sql__utils_copy_str(const sql_str *from_str, sql_str *to_str) {
   SQL_GUARD(SQL_PTR_OK(from_str) && SQL_PTR_OK(to_str));
+  /* A record is its own copy already; a duplicate would only leak its block. */
+  if (from_str == to_str) return SQL_OK;
   to_str->s = SQL_STRDUP(from_str->s);
+  /* Without a copy the target is an empty record, so no later append writes
+  ** through a null block at an old length. */
+  to_str->len = to_str->s ? from_str->len : 0;
+  to_str->size = to_str->len;
   SQL_REQUIRE(SQL_NOT_NULL(to_str->s), SQL_ERR_STRDUP);
-  to_str->len = from_str->len;
-  to_str->size = from_str->len;
   return SQL_OK;
 }
 
@@ -369,7 +390,9 @@ int sql__utils_copy_str(const sql_str *from_str, sql_str *to_str) {
 int sql__utils_clear_str(sql_str *str) {
   SQL_GUARD(SQL_PTR_OK(str));
   if (!str->s) {
-    SQL_STORE_BLOCK(str->s, SQL_MALLOC(SQL_STR_BLOCK), SQL_ERR_NO_MEMORY);
+    void *block = SQL_MALLOC(SQL_STR_BLOCK);
+    if (!SQL_PTR_OK(block)) SQL_FAIL("((ullong)(str->s) > 1000)", SQL_ERR_NO_MEMORY);
+    str->s = static_cast<char *>(block);
     str->size = SQL_STR_BLOCK;
   }
   str->s[0] = '\0';
@@ -380,7 +403,7 @@ int sql__utils_clear_str(sql_str *str) {
 /* Writes count characters of text at the end of a block that has room for them and
 ** the terminator. The terminator and the length come first: the copy writes only the
 ** characters before the terminator, and nothing is left to do after it. */
-static inline int sql_append(sql_str *str, const char *text, int count) {
+static inline int sql_str_write(sql_str *str, const char *text, int count) {
   char *end = str->s + str->len;
   end[count] = '\0';
   str->len += count;
@@ -388,34 +411,33 @@ static inline int sql_append(sql_str *str, const char *text, int count) {
   return SQL_OK;
 }
 
-/* Appends text_len characters of text, or the whole text when text_len is 0.
-** A negative text_len is a caller's fault: it is reported as a failed check and
-** appends nothing (SQL_ERR_INTERNAL). Sizes are worked out in 64 bits; a growth
-** whose size would leave the 32-bit signed range is refused like a failed
-** reallocation (SQL_ERR_NO_MEMORY), never wrapped around. On every refusal the
-** record keeps its block, text, len and size. */
-SQL_NOINLINE static int sql_add_str(sql_str *str, const char *text, int text_len) {
-  SQL_REQUIRE(text_len >= 0, SQL_ERR_INTERNAL);
-  long long count = text_len ? text_len : text ? (long long)strlen(text) : 0;
-  long long need = (long long)str->len + count + 1;
-  if (need > str->size) {
-    long long size = need + SQL_STR_BLOCK > 2 * need ? need + SQL_STR_BLOCK : 2 * need;
-    void *block = size <= SQL_INT_MAX ? SQL_REALLOC(str->s, size) : nullptr;
-    SQL_STORE_BLOCK(str->s, block, SQL_ERR_NO_MEMORY);
-    str->size = (int)size;
-  }
-  return sql_append(str, text, (int)count);
+/* Grows the block for count more characters and writes them. Sizes are worked out
+** in 64 bits; a growth whose size would leave the 32-bit signed range is refused
+** like a failed reallocation, never wrapped around, and on a refusal the record
+** keeps its block, text, len and size. A text that lies in the block itself, part
+** of the record's own text, moves with the block. */
+SQL_NOINLINE static int sql_str_grow_write(sql_str *str, const char *text, size_t count) {
+  const long long need = (long long)str->len + (long long)count + 1;
+  const long long size = need + SQL_STR_BLOCK > 2 * need ? need + SQL_STR_BLOCK : 2 * need;
+  const uintptr_t offset = (uintptr_t)text - (uintptr_t)str->s;
+  const bool inside = str->s && offset < (uintptr_t)str->size;
+  void *block = size <= SQL_INT_MAX ? SQL_REALLOC(str->s, size) : nullptr;
+  if (!SQL_PTR_OK(block)) SQL_FAIL("((ullong)(str->s) > 1000)", SQL_ERR_NO_MEMORY);
+  str->s = static_cast<char *>(block);
+  str->size = (int)size;
+  return sql_str_write(str, inside ? str->s + offset : text, (int)count);
 }
 
-/* The usual append, some characters and room for them, is done here with nothing
-** kept across the copy; every other case takes the whole path above. */
+/* Appends text_len characters of text, or the whole text when text_len is 0. A
+** negative text_len is a caller's fault: it is reported as a failed check and
+** appends nothing. The usual append, with room for its characters, is done here
+** with nothing kept across the copy. */
 int sql__utils_add_str(sql_str *str, const char *text, int text_len) {
-  const size_t count = text_len > 0            ? (size_t)text_len
-                       : text_len == 0 && text ? strlen(text)
-                                               : 0;
-  if (count == 0 || (long long)str->len + (long long)count >= str->size)
-    return sql_add_str(str, text, text_len);
-  return sql_append(str, text, (int)count);
+  SQL_REQUIRE(text_len >= 0, SQL_ERR_INTERNAL);
+  const size_t count = text_len ? (size_t)text_len : text ? strlen(text) : 0;
+  if ((long long)str->len + (long long)count >= str->size)
+    return sql_str_grow_write(str, text, count);
+  return sql_str_write(str, text, (int)count);
 }
 
 /* Writes the text as one "SQL" line. A text over the limit is cut on a copy, so the
@@ -442,21 +464,19 @@ static int sql_cond_op(int op, const char *pattern) {
   return (op == SQL_OP_LIKE && !gen__str_strchr(pattern, "*")) ? SQL_OP_EQ : op;
 }
 
-/* The slot a builder fills next, cleared whole, so that a slot reused after
-** sql__utils_free_search keeps nothing of the condition it held before. */
-static sql_cond *sql_next_cond(sql_search *search) {
-  sql_cond *cond = &search->conds[search->num_conds];
-  std::memset(cond, 0, sizeof *cond);
+/* A builder fills a condition of its own, cleared whole with its padding, and
+** stores it in the next slot only when it is complete: a slot reused after
+** sql__utils_free_search keeps nothing of the condition it held before, and texts
+** that the caller takes from that very slot are read before it changes. */
+static sql_cond *sql_clear_cond(sql_cond *cond) {
+  memset(cond, 0, sizeof *cond);
   return cond;
 }
 
-/* A bounded copy into a fixed text field: at most its size less one characters,
-** always terminated, after the soft check that reports a text too long for it. */
-#define SQL_COPY_FIELD(field, text)                         \
-  do {                                                      \
-    SQL_SOFT(SQL_FITS(text, field));                        \
-    gen__str_ncpy((field), (text), (int)sizeof(field) - 1); \
-  } while (0)
+static int sql_add_cond(sql_search *search, const sql_cond *cond) {
+  memcpy(&search->conds[search->num_conds++], cond, sizeof *cond);
+  return SQL_OK;
+}
 
 int sql__utils_build_ascii_cond(const char *table, const char *field, const char *val, int op,
                                 sql_search *search) {
@@ -467,14 +487,13 @@ int sql__utils_build_ascii_cond(const char *table, const char *field, const char
               SQL_ERR_INTERNAL);
   op = sql_cond_op(op, val);
 
-  sql_cond *ascii_cond = sql_next_cond(search);
+  sql_cond cond, *ascii_cond = sql_clear_cond(&cond);
   SQL_COPY_FIELD(ascii_cond->table, table);
   SQL_COPY_FIELD(ascii_cond->name, field);
   ascii_cond->op = op;
   ascii_cond->value_type = SQL_TYPE_CHAR;
   SQL_COPY_FIELD(ascii_cond->value.s, val);
-  search->num_conds++;
-  return SQL_OK;
+  return sql_add_cond(search, ascii_cond);
 }
 
 int sql__utils_set_ascii_cond_not_sensitive(sql_search *search) {
@@ -506,15 +525,14 @@ int sql__utils_build_field_cond(const char *table, const char *name, int op, con
   gen__str_lwr(table2_lwr);
   op = sql_cond_op(op, name);
 
-  sql_cond *field_cond = sql_next_cond(search);
+  sql_cond cond, *field_cond = sql_clear_cond(&cond);
   SQL_COPY_FIELD(field_cond->table, table_lwr);
   SQL_COPY_FIELD(field_cond->name, name);
   field_cond->op = op;
   SQL_COPY_FIELD(field_cond->table2, table2_lwr);
   SQL_COPY_FIELD(field_cond->name2, name2);
   field_cond->is_field = 1;
-  search->num_conds++;
-  return SQL_OK;
+  return sql_add_cond(search, field_cond);
 }
 
 int sql__utils_copy_search(const sql_search *search_from, sql_search *search_to) {
@@ -525,10 +543,10 @@ int sql__utils_copy_search(const sql_search *search_from, sql_search *search_to)
   const int n = search_from->num_conds > 0 ? search_from->num_conds : 0;
   /* A search copied onto itself keeps its conditions; only the unused slots clear. */
   if (search_to != search_from) {
-    std::memset(search_to, 0, sizeof *search_to);
+    memset(search_to, 0, sizeof *search_to);
     if (n) gen__mem_memcpy(search_to->conds, search_from->conds, (ullong)n * sizeof(sql_cond));
   } else {
-    std::memset(search_to->conds + n, 0, (size_t)(ULMORA_SQL_MAX_CONDS - n) * sizeof(sql_cond));
+    memset(search_to->conds + n, 0, (size_t)(ULMORA_SQL_MAX_CONDS - n) * sizeof(sql_cond));
   }
   search_to->num_conds = n;
   return SQL_OK;
@@ -595,19 +613,19 @@ int sql__utils_free_results(sql_results *results_rec) {
     sql_release(col->data);
   }
   sql_release(results_rec->cols);
-  std::memset(results_rec, 0, sizeof *results_rec);
+  memset(results_rec, 0, sizeof *results_rec);
   return SQL_OK;
 }
 
 /* Grows a column's cells and flags to exactly total rows. A buffer whose reallocation
 ** fails stays as it was, so the column still holds its old rows. */
 static int sql_grow_col(sql_col *col, int total, ullong width) {
-  void *_new_buf = SQL_REALLOC(col->data, (ullong)total * width);
-  SQL_REQUIRE(SQL_PTR_OK(_new_buf), SQL_ERR_NO_MEMORY);
-  col->data = _new_buf;
-  _new_buf = SQL_REALLOC(col->nulls, (ullong)total);
-  SQL_REQUIRE(SQL_PTR_OK(_new_buf), SQL_ERR_NO_MEMORY);
-  col->nulls = static_cast<unsigned char *>(_new_buf);
+  void *data = SQL_REALLOC(col->data, (ullong)total * width);
+  if (!SQL_PTR_OK(data)) SQL_FAIL("((ullong)(_new_buf) > 1000)", SQL_ERR_NO_MEMORY);
+  col->data = data;
+  void *nulls = SQL_REALLOC(col->nulls, (ullong)total);
+  if (!SQL_PTR_OK(nulls)) SQL_FAIL("((ullong)(_new_buf) > 1000)", SQL_ERR_NO_MEMORY);
+  col->nulls = static_cast<unsigned char *>(nulls);
   return SQL_OK;
 }
 
@@ -620,8 +638,8 @@ static int sql_merge_col(sql_col *col1, const sql_col *col2, int old, int add, i
   SQL_GUARD(SQL_PTR_OK(col1) && SQL_PTR_OK(col2));
   SQL_REQUIRE(col1->type == col2->type, SQL_ERR_INTERNAL);
   const ullong width = sql_cell_width(col1->type);
-  /* A code without a layout is refused by this check, which fails on equal codes. */
-  if (!width) SQL_REQUIRE(col1->type != col2->type, SQL_ERR_INTERNAL);
+  /* A code without a layout is refused with the report of a type mismatch. */
+  if (!width) SQL_FAIL("col1->type != col2->type", SQL_ERR_INTERNAL);
   if (grow) {
     const int status = sql_grow_col(col1, total, width);
     if (status != SQL_OK) return status;
@@ -697,7 +715,9 @@ int sql__utils_copy_fetch(const sql_fetch *fetch_from, sql_fetch *fetch_to) {
   const int n = fetch_from->num_attrs;
   if (n <= 0) return SQL_OK;
   const ullong size = (ullong)n * sizeof(sql_fetch_attr);
-  SQL_STORE_BLOCK(fetch_to->attrs, SQL_MALLOC(size), SQL_ERR_NO_MEMORY);
+  void *attrs = SQL_MALLOC(size);
+  if (!SQL_PTR_OK(attrs)) SQL_FAIL("((ullong)(fetch_to->attrs) > 1000)", SQL_ERR_NO_MEMORY);
+  fetch_to->attrs = static_cast<sql_fetch_attr *>(attrs);
   gen__mem_memcpy(fetch_to->attrs, fetch_from->attrs, size);
   fetch_to->num_attrs = n;
   return SQL_OK;

@@ -3,8 +3,8 @@
 ** for C++11 and later. Link with the module (Ulmora.<platform>.<flavour>.SQL); it
 ** loads the low-level services module (Ulmora.<platform>.<flavour>.GenLowLevel).
 **
-** Calling order. Call sql__utils_init once after loading, before the first keyword
-** lookup. After that any function may be called at any time, in any order. Nothing
+** Calling order. Any function may be called at any time, in any order;
+** sql__utils_init is kept for callers that call it first, and changes no answer. Nothing
 ** happens at load or unload; the module keeps no state between calls beyond its
 ** constant keyword tables.
 **
@@ -34,8 +34,7 @@
 ** from the message catalogue) and "SQL" (text written by sql__utils_print_str).
 **
 ** Threads. Every call runs on the caller's thread and takes no lock. Lookups may
-** run on many threads at once once sql__utils_init has returned; a record may be
-** used by one call at a time.
+** run on many threads at once; a record may be used by one call at a time.
 */
 #ifndef ULMORA_SQL_UTILS_H
 #define ULMORA_SQL_UTILS_H
@@ -264,10 +263,10 @@ typedef struct sql_rec {
 
 /* ---- Keyword tables and lookups --------------------------------------------------- */
 
-/* Fills the lengths of the statement and operator keywords. Call it once after
-** loading and before the first sql__utils_get_command or sql__utils_get_op, which
-** give no meaningful answer until it has run; not while another thread looks up.
-** A second call sets the same lengths. Returns SQL_OK. */
+/* Prepares the keyword lookups. The tables are complete when the module loads, so
+** every lookup answers the same before and after this call; it is kept for callers
+** that call it first, and may be called again at any time, on any thread, also
+** while other threads look up. Returns SQL_OK. */
 ULMORA_SQL_API int sql__utils_init(void);
 
 /* Recognises the statement keyword at the start of asc_command: letters compared
@@ -331,9 +330,10 @@ ULMORA_SQL_API int sql__utils_free_str(sql_str *str);
 
 /* Gives to_str a block of its own holding a copy of from_str's text; its len and
 ** size become from_str->len. to_str is taken as empty: a block it holds is
-** overwritten, not freed, so release it first. Returns SQL_OK; SQL_ERR_STRDUP when
-** the copy cannot be made (to_str->s null, its len and size unchanged);
-** SQL_ERR_INTERNAL. Guards: from_str, to_str. */
+** overwritten, not freed, so release it first. A record copied onto itself
+** (from_str == to_str) is left as it is, and nothing is called. Returns SQL_OK;
+** SQL_ERR_STRDUP when the copy cannot be made (to_str left an empty record: s null,
+** len and size 0); SQL_ERR_INTERNAL. Guards: from_str, to_str. */
 ULMORA_SQL_API int sql__utils_copy_str(const sql_str *from_str, sql_str *to_str);
 
 /* Empties the text. A record with a block keeps it, size included; one without gets
@@ -344,7 +344,12 @@ ULMORA_SQL_API int sql__utils_clear_str(sql_str *str);
 /* Appends the first text_len characters of text, or the whole text when text_len is
 ** 0 (nothing for a null text), and terminates. Grows the block as needed, to the
 ** need plus 2000 bytes or to twice the need, whichever is more; works on a
-** zero-filled record. A non-zero text_len is at most the length of text.
+** zero-filled record. text may point into the record's own text (the whole of it, a
+** tail or a part): the characters that stood there before the call are appended,
+** also when the block moves as it grows. A non-zero text_len is at most the length
+** of text, as with std::string::append(const char *, size_t): a count beyond the
+** text is the caller's fault, and is not checked, since that would measure the text
+** on every append.
 ** Returns SQL_OK; SQL_ERR_NO_MEMORY when the block cannot grow, or would outgrow
 ** the int range; SQL_ERR_INTERNAL, with a report, for a negative text_len. On a
 ** failure the record and its text are unchanged. No guard: str must be valid. */
