@@ -36,7 +36,9 @@ int sql__gen_cleanup(void) { return SQL_OK; }
 #ifdef _WIN32
 #include <windows.h>
 
-/* Loading does no work: the module only asks not to be told of threads. */
+/* Loading does no work: the module only asks not to be told of threads. The
+** loader calls it by name, so no header declares it. */
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)reserved;
   if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
