@@ -1,22 +1,38 @@
 #!/usr/bin/env bash
-# Builds the example program (Release, without the test suite) and runs it against
-# SQLite: with no arguments its demonstration, otherwise the arguments given, as in
-# `bash scripts/example.sh --where 'city=Berlin'`. Installs what the build needs
-# when it is missing (Debian packages; needs root or sudo).
+# Builds the example program (Release, without the test suite) and runs it: against
+# SQLite in memory, or with --postgres against a throwaway PostgreSQL server that
+# examples/with_postgres.sh starts and removes. Further arguments go to the program
+# ([TABLE [CITY]]), as in `bash scripts/example.sh --postgres trips paris`.
+# Installs what the build needs when it is missing (Debian packages; needs root or
+# sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+target=sql_example
+if [ "${1:-}" = "--postgres" ]; then
+  target=sql_example_postgres
+  shift
+fi
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev)
+if [ $target = sql_example_postgres ]; then
+  [ -f /usr/include/postgresql/libpq-fe.h ] || need+=(libpq-dev)
+  ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1 || need+=(postgresql)
+fi
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=600 "${need[@]}"
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 8 ] || jobs=8
 cmake -S . -B build-example -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-example -j "$jobs" --target sql_example >/dev/null
-exec build-example/bin/sql_example "$@"
+cmake --build build-example -j "$jobs" --target $target >/dev/null
+if [ $target = sql_example_postgres ]; then
+  exec bash examples/with_postgres.sh build-example/bin/$target "$@"
+fi
+exec build-example/bin/$target "$@"

@@ -9,7 +9,10 @@ need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev) # the example program and its tests
+# The example programs and their tests: SQLite, libpq and a PostgreSQL server.
+[ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev)
+[ -f /usr/include/postgresql/libpq-fe.h ] || need+=(libpq-dev)
+ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1 || need+=(postgresql)
 [ -f /usr/include/sqlext.h ] || need+=(unixodbc-dev) # the header beside the database headers
 command -v abidiff >/dev/null || need+=(abigail-tools) # the ABI check
 if [ ${#need[@]} -gt 0 ]; then
