@@ -30,9 +30,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "example_db.h"
 #include <gen_lowlevel.h>
 #include <sql_utils.h>
+
+#include "example_db.h"
 
 enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
