@@ -1,10 +1,11 @@
 /*
-** Fuzz target: the SQL text buffer. A sequence of empties, appends, copies, prints
-** and releases on two records, with allocation, reallocation and duplicate failures
-** in between, all decoded from the input, is checked step by step against a plain
-** model: the text, whether there is a block, the block's usable size by the growth
-** rule, the status, the reports and the log line. A failed step leaves its record as
-** it was; in the end both records are released and no block is live.
+** Fuzz target: the SQL text buffer. A sequence of empties, appends (of the record's
+** own text too), copies (onto itself too), prints and releases on two records, with
+** allocation, reallocation and duplicate failures in between, all decoded from the
+** input, is checked step by step against a plain model: the text, whether there is
+** a block, the block's usable size by the growth rule, the status, the reports and
+** the log line. A failed step leaves its record as it was; in the end both records
+** are released and no block is live.
 */
 #include "fuzz_common.h"
 
@@ -81,7 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       check_reports(from, fails ? kNoBlock : nullptr);
     } else if (op == 1 || op == 2) { /* append a piece, or a long run of one character */
       std::string piece;
-      if (op == 1) {
+      /* A piece of the record's own text, from an offset to its end. */
+      const int own =
+          op == 1 && m.block && in.range(0, 3) == 0 ? in.range(0, (int)m.text.size()) : -1;
+      if (own >= 0) {
+        piece = m.text.substr((size_t)own);
+      } else if (op == 1) {
         piece = in.text(40);
       } else {
         const int n = in.range(0, 12000);
@@ -98,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       const bool grows = need > m.size;
       const bool fails = grows && pending.takes(GDBL_FAIL_REALLOC);
       FuzzText t(piece);
-      const int status =
-          sql__utils_add_str(&r, null_text ? nullptr : t.get(), null_text ? 0 : text_len);
+      const char *text = null_text ? nullptr : own >= 0 ? r.s + own : t.get();
+      const int status = sql__utils_add_str(&r, text, null_text ? 0 : text_len);
       FUZZ_CHECK(status == (fails ? SQL_ERR_NO_MEMORY : SQL_OK));
       if (!fails) {
         if (grows) m.size = (int)(need + 2000 > 2 * need ? need + 2000 : 2 * need);
@@ -107,6 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         m.text += added;
       }
       check_reports(from, fails ? kNoBlock : nullptr);
+    } else if (op == 3 && in.range(0, 3) == 0) { /* copy onto itself: nothing changes */
+      const int status = sql__utils_copy_str(&r, &r);
+      FUZZ_CHECK(status == SQL_OK);
+      FUZZ_CHECK(gdbl_event_count() == from);
     } else if (op == 3) { /* copy into the other record, released first */
       sql_str &to = recs[1 - i];
       Model &tm = models[1 - i];
