@@ -2,7 +2,8 @@
 # The reliability runs, after the ordinary test suite (scripts/test.sh calls this):
 #   1. the whole suite built with AddressSanitizer + UndefinedBehaviorSanitizer;
 #   2. the concurrency test built with ThreadSanitizer;
-#   3. the whole suite of the ordinary build under valgrind's memcheck;
+#   3. the whole suite of the ordinary build under valgrind's memcheck, and the
+#      stand-in's own copy tests, which then take its plain path;
 #   4. every libFuzzer target for FUZZ_SECONDS (default 30) from its seed corpus.
 # Any finding fails the script. Installs what is missing (Debian packages; needs
 # root or sudo). Build directories: build-asan, build-tsan, build-fuzz, and build
@@ -44,11 +45,13 @@ cmake --build build-tsan -j "$jobs" --target sql_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   "${norandom[@]}" build-tsan/test/sql_tests --gtest_filter='ThreadsTest.*'
 
-echo "== valgrind memcheck: the whole suite"
+echo "== valgrind memcheck: the whole suite, the stand-in's copy"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
-valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=all \
-  --show-leak-kinds=all --track-origins=yes build/test/sql_tests
+for program in build/test/sql_tests build/bin/standin_tests; do
+  valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=all \
+    --show-leak-kinds=all --track-origins=yes "$program"
+done
 
 echo "== libFuzzer: ${fuzz_seconds} s per target"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \

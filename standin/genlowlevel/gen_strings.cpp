@@ -1,6 +1,8 @@
 /*
 ** gen_strings.cpp: the string operations of the low-level services stand-in, shared
 ** by the stand-in module and the tests' recording double, so that both behave alike.
+** The bounded copy is not among them: the stand-in's (gen_copy.cpp) is built for
+** speed, the double keeps a plain one.
 */
 #define ULMORA_GEN_BUILD
 #include "../../code/gen/gen_lowlevel.h"
@@ -19,12 +21,6 @@ char *gen__str_ncpy(char *dest, const char *src, int n) {
   std::memcpy(dest, src ? src : "", len);
   dest[len] = '\0';
   return dest;
-}
-
-char *gen__str_strncpy(char *dest, const char *src, int n) {
-  GEN_ON_CALL(__func__);
-  if (n <= 0) return dest;
-  return (char *)std::memcpy(dest, src, strnlen(src, (size_t)n));
 }
 
 static int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }

@@ -1,7 +1,8 @@
 /*
 ** gen_double.cpp: the recording double of the low-level services (see gen_double.h).
-** String operations are the stand-in's own (gen_strings.cpp); everything that a
-** test must see is recorded here under one lock.
+** String operations are the stand-in's own (gen_strings.cpp) but for the bounded
+** copy, which is written plainly here; everything that a test must see is recorded
+** here under one lock.
 */
 #define ULMORA_GEN_BUILD
 #include "gen_double.h"
@@ -245,6 +246,14 @@ void *gen__mem_memcpy(void *dest, const void *src, ullong count) {
     return std::memmove(dest, src, (size_t)count);
   }
   return std::memcpy(dest, src, (size_t)count);
+}
+
+/* The bounded copy written plainly, as its contract reads: measure, then copy. The
+** stand-in's own is faster; this one is the reference that the tests run against. */
+char *gen__str_strncpy(char *dest, const char *src, int n) {
+  gen_count_call(__func__);
+  if (n <= 0) return dest;
+  return (char *)std::memcpy(dest, src, strnlen(src, (size_t)n));
 }
 
 char *gen__str_dup_fn(const char *text, const char *file, int line) {

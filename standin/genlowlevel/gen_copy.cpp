@@ -1,0 +1,184 @@
+/*
+** gen_copy.cpp: the stand-in's bounded copy, gen__str_strncpy: up to n characters
+** of src, stopping at a terminator of src, with no terminator written.
+**
+** Its callers copy short pieces of text whose length they know, so there is almost
+** never a terminator among the n bytes. The plain copy measures (strnlen) and then
+** copies (memcpy): the copy waits for the measure, and each is a call. For a count
+** of up to 64 whose bytes lie in one page, the copy below instead reads those bytes
+** as words and, when none of them is a terminator, stores them as read, with moves
+** chosen by the count. Otherwise it takes the plain copy, which then finds the
+** terminator or copies a long text at the C library's speed.
+**
+** Reading all n bytes may read past a terminator, beyond what the copy may look at.
+** Such a read cannot fault: the bytes lie in the page of the first one, which every
+** copy reads, and a page is the unit of access rights (4096 bytes is the smallest
+** page of every platform the module is built for). What lies past a terminator is
+** never stored. A memory checker would still see the read, so a build instrumented
+** by a sanitizer, and a run under valgrind, take the plain copy, whose reads the
+** checkers understand.
+*/
+#define ULMORA_GEN_BUILD
+#include "../../code/gen/gen_lowlevel.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+/* Builds whose accesses a sanitizer checks, at compile time. */
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
+    defined(__SANITIZE_HWADDRESS__)
+#define GEN_COPY_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer) || __has_feature(hwaddress_sanitizer)
+#define GEN_COPY_CHECKED_BUILD 1
+#endif
+#endif
+
+/* Kept out of line, so that the word copy beside them saves no registers. */
+#if defined(_MSC_VER)
+#define GEN_COPY_COLD __declspec(noinline)
+#else
+#define GEN_COPY_COLD __attribute__((noinline))
+#endif
+
+namespace {
+
+/* The longest count the word copy takes, and the page it must stay in. */
+const size_t word_copy_max = 64;
+const uintptr_t page_size = 4096;
+
+/* Whether the word copy may run: 1 when it may, 0 when something checks the copy's
+** reads, -1 until the first copy, which takes the plain path, has asked. Racing
+** first calls all store the same answer. */
+#if defined(GEN_COPY_CHECKED_BUILD)
+std::atomic<int> word_copy_ok{0};
+#elif defined(_WIN32)
+std::atomic<int> word_copy_ok{1};
+#else
+#define GEN_COPY_ASK_VALGRIND 1
+std::atomic<int> word_copy_ok{-1};
+
+/* Valgrind loads the parts of its tools into the program through LD_PRELOAD, as
+** libraries named "vgpreload_<tool>-...". Those of the tools that check accesses
+** (memory, threads) keep the copy on its plain path; the profilers do not, so that
+** they measure the copy as it runs. */
+GEN_COPY_COLD void ask_valgrind() {
+  static const char *const checkers[] = {"vgpreload_memcheck", "vgpreload_helgrind",
+                                         "vgpreload_drd"};
+  const char *preload = std::getenv("LD_PRELOAD");
+  int ok = 1;
+  for (const char *checker : checkers)
+    if (preload && std::strstr(preload, checker)) ok = 0;
+  word_copy_ok.store(ok, std::memory_order_relaxed);
+}
+#endif
+
+/* Loads and stores of unaligned words, through memcpy, which compilers turn into
+** single moves. */
+template <class W>
+W load(const char *p) {
+  W w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+template <class W>
+void store(char *p, W w) {
+  std::memcpy(p, &w, sizeof w);
+}
+
+/* Non-zero when some byte of w is 0: only a byte of 0 borrows into its top bit
+** without having had it set. Independent of byte order. */
+template <class W>
+W zero_byte(W w) {
+  const W ones = (W) ~(W)0 / 0xff;
+  return (W)((W)(w - ones) & (W)~w & (W)(ones << 7));
+}
+
+/* The first n bytes (from 2 to 2 * sizeof(W) - 1) as two words that overlap when n is
+** below 2 * sizeof(W); stored when neither holds a terminator. */
+template <class W>
+bool copy_pair(char *dest, const char *src, size_t n) {
+  const W head = load<W>(src), tail = load<W>(src + n - sizeof(W));
+  if (zero_byte(head) | zero_byte(tail)) return false;
+  store(dest, head);
+  store(dest + n - sizeof(W), tail);
+  return true;
+}
+
+/* Sixteen bytes as one piece: a vector register where every build has one (SSE2 on
+** x86-64), two words elsewhere. */
+#if defined(__SSE2__) || defined(_M_X64)
+struct chunk {
+  __m128i v;
+};
+chunk load_chunk(const char *p) { return {_mm_loadu_si128((const __m128i *)p)}; }
+void store_chunk(char *p, chunk c) { _mm_storeu_si128((__m128i *)p, c.v); }
+/* Non-zero when some byte of c is 0. */
+unsigned chunk_zero(chunk c) {
+  return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(c.v, _mm_setzero_si128()));
+}
+#else
+struct chunk {
+  uint64_t lo, hi;
+};
+chunk load_chunk(const char *p) { return {load<uint64_t>(p), load<uint64_t>(p + 8)}; }
+void store_chunk(char *p, chunk c) { store(p, c.lo), store(p + 8, c.hi); }
+uint64_t chunk_zero(chunk c) { return zero_byte(c.lo) | zero_byte(c.hi); }
+#endif
+
+/* 16 to 32 bytes: two chunks, the second ending at the count. */
+bool copy_chunks2(char *dest, const char *src, size_t n) {
+  const chunk a = load_chunk(src), b = load_chunk(src + n - 16);
+  if (chunk_zero(a) | chunk_zero(b)) return false;
+  store_chunk(dest, a), store_chunk(dest + n - 16, b);
+  return true;
+}
+
+/* 33 to 64 bytes: the first 32 and the last 32. */
+bool copy_chunks4(char *dest, const char *src, size_t n) {
+  const chunk a = load_chunk(src), b = load_chunk(src + 16);
+  const chunk c = load_chunk(src + n - 32), d = load_chunk(src + n - 16);
+  if (chunk_zero(a) | chunk_zero(b) | chunk_zero(c) | chunk_zero(d)) return false;
+  store_chunk(dest, a), store_chunk(dest + 16, b);
+  store_chunk(dest + n - 32, c), store_chunk(dest + n - 16, d);
+  return true;
+}
+
+/* Copies n characters (1 to word_copy_max) when none is a terminator; otherwise
+** writes nothing and answers false. */
+bool copy_short(char *dest, const char *src, size_t n) {
+  if (n > 32) return copy_chunks4(dest, src, n);
+  if (n >= 16) return copy_chunks2(dest, src, n);
+  if (n >= 8) return copy_pair<uint64_t>(dest, src, n);
+  if (n >= 4) return copy_pair<uint32_t>(dest, src, n);
+  if (n >= 2) return copy_pair<uint16_t>(dest, src, n);
+  if (src[0] == '\0') return false;
+  dest[0] = src[0];
+  return true;
+}
+
+/* The copy as its contract reads: measure, then copy. */
+GEN_COPY_COLD char *plain_copy(char *dest, const char *src, size_t n) {
+#if defined(GEN_COPY_ASK_VALGRIND)
+  if (word_copy_ok.load(std::memory_order_relaxed) < 0) ask_valgrind();
+#endif
+  return (char *)std::memcpy(dest, src, strnlen(src, n));
+}
+
+}  // namespace
+
+extern "C" char *gen__str_strncpy(char *dest, const char *src, int n) {
+  if (n <= 0) return dest;
+  const size_t count = (size_t)n;
+  const bool one_page = ((uintptr_t)src & (page_size - 1)) + count <= page_size;
+  if (count <= word_copy_max && one_page && word_copy_ok.load(std::memory_order_relaxed) > 0 &&
+      copy_short(dest, src, count))
+    return dest;
+  return plain_copy(dest, src, count);
+}

@@ -1,0 +1,197 @@
+/*
+** test_copy.cpp: the stand-in's bounded copy, gen__str_strncpy, called in the
+** stand-in module itself (the SQL module's tests bind the recording double instead).
+** The copy reads whole words where it can, so these cases go over its edges: every
+** count from 0 to beyond its word copy, a terminator at every position, every
+** alignment of source and target, and texts that end at an inaccessible page, begin
+** right after one, or cross from one page into the next.
+*/
+#include "../../code/gen/gen_lowlevel.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char filler = '#'; /* what the target holds where nothing may be written */
+
+/* Pattern characters, never a terminator, different from one position to the next. */
+char pattern_char(size_t i) { return (char)('A' + i % 53); }
+
+/* Checks one copy of n characters from src into a target full of filler, at offset
+** dest_offset: the return value, the characters copied up to the first terminator of
+** src or n, and every other byte untouched. */
+void check_copy(const char *src, int n, size_t dest_offset) {
+  std::vector<char> target(dest_offset + (n > 0 ? (size_t)n : 0) + 16, filler);
+  char *dest = target.data() + dest_offset;
+  size_t copied = n > 0 ? strnlen(src, (size_t)n) : 0;
+  ASSERT_EQ(gen__str_strncpy(dest, src, n), dest);
+  for (size_t i = 0; i < target.size(); i++) {
+    bool written = i >= dest_offset && i < dest_offset + copied;
+    char want = written ? src[i - dest_offset] : filler;
+    ASSERT_EQ(target[i], want) << "n " << n << ", copied " << copied << ", byte " << i;
+  }
+}
+
+/* Accessible pages between inaccessible ones: [guard][pages...][guard]. */
+class GuardedPages {
+ public:
+  explicit GuardedPages(size_t pages) : pages_(pages) {
+#ifdef _WIN32
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    page_ = info.dwPageSize;
+    base_ = (char *)VirtualAlloc(nullptr, (pages + 2) * page_, MEM_RESERVE | MEM_COMMIT,
+                                 PAGE_NOACCESS);
+    DWORD old;
+    if (base_ && !VirtualProtect(base_ + page_, pages * page_, PAGE_READWRITE, &old))
+      base_ = nullptr;
+#else
+    page_ = (size_t)sysconf(_SC_PAGESIZE);
+    void *map =
+        mmap(nullptr, (pages + 2) * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = map == MAP_FAILED ? nullptr : (char *)map;
+    if (base_ && mprotect(base_ + page_, pages * page_, PROT_READ | PROT_WRITE) != 0)
+      base_ = nullptr;
+#endif
+  }
+  ~GuardedPages() {
+#ifdef _WIN32
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    if (base_) munmap(base_, (pages_ + 2) * page_);
+#endif
+  }
+  GuardedPages(const GuardedPages &) = delete;
+  GuardedPages &operator=(const GuardedPages &) = delete;
+
+  bool ok() const { return base_ != nullptr; }
+  size_t page() const { return page_; }
+  char *begin() const { return base_ + page_; }              /* the first accessible byte */
+  char *end() const { return base_ + (pages_ + 1) * page_; } /* the guard after them */
+
+ private:
+  size_t pages_, page_ = 0;
+  char *base_ = nullptr;
+};
+
+TEST(StandinCopyTest, CountsUpToBeyondTheWordCopyWithATerminatorAtEveryPosition) {
+  std::string text(80, ' ');
+  for (int n = 0; n <= 72; n++) {
+    for (size_t end = 0; end <= 72; end++) { /* end == 72: no terminator within n */
+      for (size_t i = 0; i < text.size(); i++) text[i] = i < end ? pattern_char(i) : 'x';
+      if (end < 72) text[end] = '\0';
+      ASSERT_NO_FATAL_FAILURE(check_copy(text.data(), n, 3));
+    }
+  }
+}
+
+TEST(StandinCopyTest, EveryAlignmentOfSourceAndTarget) {
+  alignas(64) char source[160];
+  for (size_t i = 0; i < sizeof source; i++) source[i] = pattern_char(i);
+  source[sizeof source - 1] = '\0';
+  for (size_t from = 0; from < 16; from++)
+    for (size_t to = 0; to < 16; to++)
+      for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 48, 63, 64, 65, 100})
+        ASSERT_NO_FATAL_FAILURE(check_copy(source + from, n, to));
+}
+
+TEST(StandinCopyTest, ZeroAndNegativeCountsReadAndWriteNothing) {
+  GuardedPages pages(1);
+  ASSERT_TRUE(pages.ok());
+  char target[4] = {filler, filler, filler, filler};
+  /* The source is the inaccessible page after the accessible one: any read faults. */
+  for (int n : {0, -1, -64, INT_MIN}) {
+    EXPECT_EQ(gen__str_strncpy(target, pages.end(), n), target);
+    for (char c : target) EXPECT_EQ(c, filler);
+  }
+}
+
+TEST(StandinCopyTest, LongTextsWithAndWithoutTerminator) {
+  std::string text(100000, ' ');
+  for (size_t i = 0; i < text.size(); i++) text[i] = pattern_char(i);
+  for (int n : {65, 100, 4095, 4096, 4097, 99999}) {
+    ASSERT_NO_FATAL_FAILURE(check_copy(text.c_str(), n, 1));
+    std::string shorter = text.substr(0, (size_t)n / 2);
+    ASSERT_NO_FATAL_FAILURE(check_copy(shorter.c_str(), n, 1));
+  }
+}
+
+/* A text whose terminator is the last accessible byte, with counts reaching into the
+** inaccessible page: only the text up to its terminator may be read. */
+TEST(StandinCopyTest, TextEndingAtAnInaccessiblePage) {
+  GuardedPages pages(1);
+  ASSERT_TRUE(pages.ok());
+  char *last = pages.end() - 1;
+  for (size_t len = 0; len <= 70; len++) {
+    char *src = last - len;
+    for (size_t i = 0; i < len; i++) src[i] = pattern_char(i);
+    *last = '\0';
+    for (int n = 1; n <= 72; n++) ASSERT_NO_FATAL_FAILURE(check_copy(src, n, 0));
+    ASSERT_NO_FATAL_FAILURE(check_copy(src, 1000, 0));
+  }
+}
+
+/* Counts that end exactly at an inaccessible page, no terminator among them, and a
+** text that begins right after one: no read before the source or past the count. */
+TEST(StandinCopyTest, CountsEndingAtAndTextsBeginningAfterAnInaccessiblePage) {
+  GuardedPages pages(1);
+  ASSERT_TRUE(pages.ok());
+  for (size_t i = 0; i < pages.page(); i++) pages.begin()[i] = pattern_char(i);
+  for (int n = 1; n <= 72; n++) {
+    ASSERT_NO_FATAL_FAILURE(check_copy(pages.end() - n, n, 0));
+    ASSERT_NO_FATAL_FAILURE(check_copy(pages.begin(), n, 0));
+  }
+  for (size_t end = 0; end < 72; end++) {
+    pages.begin()[end] = '\0';
+    for (int n = 1; n <= 72; n++) ASSERT_NO_FATAL_FAILURE(check_copy(pages.begin(), n, 0));
+    pages.begin()[end] = pattern_char(end);
+  }
+}
+
+/* Texts that cross from one accessible page into the next, terminated there or not. */
+TEST(StandinCopyTest, TextsCrossingIntoTheNextPage) {
+  GuardedPages pages(2);
+  ASSERT_TRUE(pages.ok());
+  char *boundary = pages.begin() + pages.page();
+  for (size_t i = 0; i < 2 * pages.page(); i++) pages.begin()[i] = pattern_char(i);
+  for (size_t before = 1; before <= 64; before++) {
+    for (size_t after : {(size_t)0, (size_t)1, (size_t)7, (size_t)8, (size_t)40}) {
+      boundary[after] = '\0';
+      for (int n : {1, 2, 8, 9, 16, 17, 32, 63, 64, 65, 200})
+        ASSERT_NO_FATAL_FAILURE(check_copy(boundary - before, n, 0));
+      boundary[after] = pattern_char(pages.page() + after);
+    }
+  }
+}
+
+/* Texts in blocks of exactly their size, and with unset bytes after the terminator:
+** a memory checker (valgrind runs this program) must see no read beyond the text. */
+TEST(StandinCopyTest, TextsInBlocksOfTheirOwnSize) {
+  for (size_t len = 0; len <= 70; len++) {
+    char *block = new char[len + 1];
+    for (size_t i = 0; i < len; i++) block[i] = pattern_char(i);
+    block[len] = '\0';
+    for (int n = 1; n <= 72; n++) ASSERT_NO_FATAL_FAILURE(check_copy(block, n, 0));
+    delete[] block;
+    char *roomy = new char[80]; /* bytes after the terminator never set */
+    for (size_t i = 0; i < len; i++) roomy[i] = pattern_char(i);
+    roomy[len] = '\0';
+    for (int n = 1; n <= 72; n++) ASSERT_NO_FATAL_FAILURE(check_copy(roomy, n, 0));
+    delete[] roomy;
+  }
+}
+
+}  // namespace
