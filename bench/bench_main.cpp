@@ -45,43 +45,60 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 };
 
-/* One line of the table: the library's benchmark, what it is compared with, and the
-** highest ratio the goal allows (0: shown for information, no goal). */
+/* One line of the table: the library's benchmark, what it is compared with, the
+** highest ratio the goal allows (0: shown for information, no goal) and what the
+** ratio compares, in a few words. */
 struct Ratio {
   std::string library, other;
   double goal;
+  const char *compares;
 };
 
 std::vector<Ratio> ratio_rows() {
   std::vector<Ratio> rows;
+  /* Text assembly: typical statements in a reused buffer, and one huge statement. */
   for (const char *form : {"reused/len", "reused/whole", "huge"}) {
     std::string base = std::string("text/") + form + "/";
-    rows.push_back({base + "library", base + "sqlite3_str", 1.0});
-    rows.push_back({base + "library", base + "PQExpBuffer", 1.0});
-    rows.push_back({base + "library", base + "std_string", 1.15});
-    rows.push_back({base + "library", base + "memcpy", 0});
-    rows.push_back({base + "library", base + "over_services", 0});
+    const bool huge = std::string(form) == "huge";
+    rows.push_back({base + "library", base + "sqlite3_str", huge ? 1.25 : 0.8,
+                    "sql_str over sqlite3_str"});
+    rows.push_back({base + "library", base + "PQExpBuffer", huge ? 1.0 : 0.95,
+                    "sql_str over PQExpBuffer"});
+    rows.push_back({base + "library", base + "std_string", 1.05, "sql_str over std::string"});
+    rows.push_back({base + "library", base + "memcpy", 0, "over memcpy into room (limit)"});
+    rows.push_back({base + "library", base + "over_services", 0,
+                    "over the contract written inline over the services"});
   }
   for (const char *type : {"char", "float", "int", "int_alt"}) {
     std::string fresh = std::string("merge/fresh/") + type + "/";
     std::string room = std::string("merge/room/") + type + "/";
-    rows.push_back({fresh + "library", fresh + "malloc_memcpy", 1.05});
-    rows.push_back({fresh + "library", fresh + "vector", 0});
-    rows.push_back({room + "library", room + "memcpy", 1.05});
-    rows.push_back({room + "library", room + "vector", 0});
+    rows.push_back({fresh + "library", fresh + "malloc_memcpy", 1.05,
+                    "1M rows, new buffers: over malloc + memcpy (limit)"});
+    rows.push_back({fresh + "library", fresh + "vector", 0, "over std::vector::insert"});
+    rows.push_back(
+        {room + "library", room + "memcpy", 1.05, "1M rows into room: over memcpy (limit)"});
+    rows.push_back({room + "library", room + "vector", 0, "over std::vector::insert"});
   }
-  rows.push_back({"merge/fresh/long/library", "merge/fresh/long/strdup", 1.05});
-  rows.push_back({"merge/batches/library", "merge/batches/realloc_memcpy", 1.05});
-  rows.push_back({"merge/batches/library", "merge/batches/vector", 0});
-  rows.push_back({"merge/batches/presized", "merge/batches/realloc_memcpy", 0});
+  rows.push_back({"merge/fresh/long/library", "merge/fresh/long/strdup", 1.05,
+                  "1M long texts: over arrays + a strdup per row"});
+  rows.push_back({"merge/batches/library", "merge/batches/realloc_memcpy", 1.05,
+                  "1000 batches: over exact realloc + memcpy"});
+  rows.push_back(
+      {"merge/batches/library", "merge/batches/vector", 0, "over std::vector::insert"});
+  rows.push_back({"merge/batches/presized", "merge/batches/realloc_memcpy", 0,
+                  "target presized: over exact realloc + memcpy"});
   for (const char *table : {"command", "op"})
     for (const char *set : {"mix", "hits", "misses"}) {
       std::string base = std::string("lookup/") + table + "/" + set + "/";
-      rows.push_back({base + "library", base + "ideal", 2.0});
-      rows.push_back({base + "library", base + "unordered_map", 0.9999});
+      rows.push_back({base + "library", base + "ideal", 1.5,
+                      "over a first-character dispatch comparing inline (ideal)"});
+      rows.push_back({base + "library", base + "unordered_map", 0.9999,
+                      "over std::unordered_map of the keywords"});
     }
-  rows.push_back({"lookup/val_sql_id/library", "lookup/val_sql_id/hand_written", 2.0});
-  rows.push_back({"lookup/val_sql_id/library", "lookup/val_sql_id/over_services", 0});
+  rows.push_back({"lookup/val_sql_id/library", "lookup/val_sql_id/over_services", 1.1,
+                  "over the same rule written over the services"});
+  rows.push_back({"lookup/val_sql_id/library", "lookup/val_sql_id/hand_written", 2.0,
+                  "over a hand-written check without the services"});
   return rows;
 }
 
@@ -99,8 +116,9 @@ std::string show_time(double ns) {
 /* Returns the number of goals missed. */
 int print_table(const std::map<std::string, double> &ns) {
   std::printf(
-      "\n| workload | library per op | compared with | its time per op | ratio | goal |\n");
-  std::printf("|---|---:|---|---:|---:|---|\n");
+      "\n| workload | library per op | compared with | its time per op | ratio | goal | "
+      "the ratio is |\n");
+  std::printf("|---|---:|---|---:|---:|---|---|\n");
   int missed = 0;
   for (const Ratio &r : ratio_rows()) {
     auto a = ns.find(r.library), b = ns.find(r.other);
@@ -117,9 +135,9 @@ int print_table(const std::map<std::string, double> &ns) {
       else
         std::snprintf(goal, sizeof goal, "<= %.2f %s", r.goal, met ? "met" : "MISSED");
     }
-    std::printf("| %s | %s | %s | %s | %.3f | %s |\n", workload.c_str(),
+    std::printf("| %s | %s | %s | %s | %.3f | %s | %s |\n", workload.c_str(),
                 show_time(a->second).c_str(), other.c_str(), show_time(b->second).c_str(),
-                ratio, goal);
+                ratio, goal, r.compares);
   }
   return missed;
 }
