@@ -48,7 +48,9 @@ run_consumer() {
   out=$(GEN_LOG_FILE=$log "$exe") || fail "$2 consumer failed"
   [ "$out" = "consumer: ok" ] || fail "$2 consumer said: $out"
   grep -qx "SQL: SELECT name FROM items" "$log" &&
-    grep -q "^INTERNAL: (((ullong)(asc_type_p) > 1000)) at " "$log" ||
+    grep -q "^INTERNAL: (((ullong)(asc_type_p) > 1000)) at " "$log" &&
+    grep -q "^INTERNAL: ((to_str->s) != ((void \*)0)) at " "$log" &&
+    grep -qx "SQL: (null)" "$log" ||
     fail "$2 consumer logged: $(cat "$log")"
   ldd "$exe" | grep -q "$prefix/.*Ulmora\..*\.SQL\.so" || fail "$2 consumer bound another module"
   echo "test-install: $2 consumer ok"
@@ -60,6 +62,9 @@ cmake -S "$work/src-cmake" -B "$work/build-cmake" -DCMAKE_PREFIX_PATH="$prefix" 
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$work/build-cmake" >/dev/null
 run_consumer "$work/build-cmake/consumer" cmake
+out=$("$work/build-cmake/quickstart") && [ "$out" = 'SELECT count(*) FROM "orders"' ] ||
+  fail "the README's quick start said: $out"
+echo "test-install: the README's quick start ok"
 
 # pkg-config, with only the installed file to find.
 cp -r "$src/test/consumer" "$work/src-pc"

@@ -25,7 +25,9 @@ TEST_F(IdentifierTest, AcceptsLowersOrRefusesWithOneMessage) {
       {"customer_id", "col", nullptr, nullptr, "customer_id"},
       {"Customer_ID", "col", nullptr, nullptr, "customer_id"},
       {"  Abc\t ", "col", nullptr, nullptr, "abc"},
+      /* Keywords and leading digits are names like any other. */
       {"1st_col", "col", nullptr, nullptr, "1st_col"},
+      {"SELECT", "col", nullptr, nullptr, "select"},
       {"_X", "col", nullptr, nullptr, "_x"},
       /* The edges of each accepted range. */
       {"z9_Z0", "col", nullptr, nullptr, "z9_z0"},

@@ -488,6 +488,8 @@ TEST_F(ResultsTest, MergeStopsAtAColumnThatFailsItsChecks) {
   } cases[] = {
       {"col1->type == col2->type", SQL_TYPE_INT, SQL_TYPE_CHAR},
       {"col1->type == col2->type", SQL_TYPE_LONG, SQL_TYPE_INT},
+      /* The two integer codes are stored alike but are different codes. */
+      {"col1->type == col2->type", SQL_TYPE_INT, SQL_TYPE_INT_ALT},
       {"col1->type != col2->type", 7, 7},
       {"col1->type != col2->type", -1, -1},
   };

@@ -3,13 +3,27 @@
 ** for C++11 and later. Link with the module (Ulmora.<platform>.<flavour>.SQL); it
 ** loads the low-level services module (Ulmora.<platform>.<flavour>.GenLowLevel).
 **
+** Include it as <sql_utils.h>, with the package's include directory on the include
+** path: <prefix>/include/ulmora in an installed tree, which the CMake target
+** UlmoraSQL::SQL and "pkg-config --cflags ulmora-sql" both add. gen_lowlevel.h,
+** the low-level services' declarations, lies beside it.
+**
+** What the module does: it maps SQL statement keywords, column type names and
+** comparison operators to codes and back, checks SQL identifiers, keeps a growable
+** SQL text buffer, builds search conditions, and copies, merges and releases the
+** records of searches, result rows and values. What it does not do: reach a
+** database. The 18 sql__hli_* functions answer SQL_ERR_NOT_AVAILABLE and do
+** nothing; a program talks to its database through that database's own library
+** and uses this module for the words, names and records around its queries.
+**
 ** Calling order. Any function may be called at any time, in any order;
 ** sql__utils_init is kept for callers that call it first, and changes no answer. Nothing
 ** happens at load or unload; the module keeps no state between calls beyond its
 ** constant keyword tables.
 **
 ** Statuses. Every function returns one of the SQL_OK / SQL_ERR_* codes below
-** (sql__gen_get_print returns a bool). None aborts, throws or ends the process.
+** (sql__gen_get_print returns a bool); sql_status_text gives each a short text.
+** None aborts, throws or ends the process.
 **
 ** Ownership. Every record lives in the caller's memory and belongs to the caller.
 ** The arrays and buffers that hang off a record belong to the record: the module
@@ -20,14 +34,24 @@
 ** reusable, safe to release again. A copy treats its target as empty and
 ** overwrites it without releasing what it held.
 **
+** Allocations. The module takes an answer of 1000 or less from the low-level
+** services' allocation, reallocation or string duplicate as a failure, not only
+** null (gen_lowlevel.h): a replacement for the services may fail with any such
+** value, and the module reports it as it reports null.
+**
 ** Checks. "Gated" functions first ask the trace gate (gen__log_print_debug with
 ** "sql_utils"); a refusal returns SQL_ERR_INTERNAL at once, silently, with nothing
 ** written. "Guards" names the pointer arguments that are checked, in order (a
 ** comma joins pointers checked as one, a semicolon separates checks): a pointer
 ** whose value is 1000 or less, null included, fails. The first failure writes one
 ** "INTERNAL" log line naming the check, gives the error signal and returns
-** SQL_ERR_INTERNAL, with nothing changed. Pointers not guarded must be valid; passing a bad one is outside the
-** contract.
+** SQL_ERR_INTERNAL, with nothing changed. Pointers not guarded must be valid;
+** passing a bad one is outside the contract. No guard at all have
+** sql__utils_get_command, sql__utils_get_asc_command, sql__utils_val_sql_id,
+** sql__utils_add_str, sql__utils_print_str and sql__utils_free_fetch, nor has the
+** next_p of sql__utils_get_op. The pointers held inside records are trusted, not
+** guarded: each is null or a live block (a merge only checks that both sets have a
+** column array).
 **
 ** Log. The module writes through the low-level services only, lines of three
 ** kinds: "INTERNAL" (a failed check), "ERROR" (a refused identifier, with a text
@@ -121,6 +145,11 @@ static inline const char *sql_status_text(int status) {
 #define SQL_TYPE_LONG 3    /* sql_raw: a text buffer of its own and a length */
 #define SQL_TYPE_INT_ALT 4 /* int */
 
+/* SQL_TYPE_INT_ALT is stored, named and merged exactly as SQL_TYPE_INT; the module
+** gives it no other meaning. Only the code differs, so a caller may use it to tell
+** a second kind of integer column apart, and a merge refuses to join a column of
+** one code with a column of the other. */
+
 /* ---- Operator codes ----------------------------------------------------------- */
 
 /* The comparison of a search condition, with its operator text. */
@@ -169,7 +198,9 @@ static inline const char *sql_status_text(int status) {
 /* ---- Records ---------------------------------------------------------------------- */
 
 /* A growable SQL text buffer. All zero is a valid empty record without a block;
-** the block, when there is one, belongs to the record. */
+** the block, when there is one, belongs to the record. Such a record has no text
+** yet, not even an empty one: sql__utils_copy_str and sql__utils_print_str need a
+** block (see there), which sql__utils_clear_str or any append gives it. */
 typedef struct sql_str {
   char *s;  /* the text block, terminated at s[len]; null when there is none */
   int len;  /* characters of text */
@@ -273,7 +304,9 @@ ULMORA_SQL_API int sql__utils_init(void);
 ** without regard to case, blanks significant ("SELECT " needs its blank, nothing
 ** is skipped before it), the text after the keyword not looked at. Writes the
 ** SQL_CMD_* code, the keyword's length in characters and its flag (0 for "DATABASE "
-** and "CREATE DATABASE ", else 1); with no keyword there, -1, 0 and 0.
+** and "CREATE DATABASE ", else 1); with no keyword there, -1, 0 and 0. The flag is
+** a mark of the keyword table, handed on as it is: the module acts on it nowhere.
+** Tell a keyword from none by the code, -1 for none.
 ** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off (out-values untouched).
 ** Gated. No guard: all four pointers must be valid. */
 ULMORA_SQL_API int sql__utils_get_command(const char *asc_command, int *command_p, int *len_p,
@@ -286,9 +319,11 @@ ULMORA_SQL_API int sql__utils_get_command(const char *asc_command, int *command_
 ULMORA_SQL_API int sql__utils_get_asc_command(int command, char *asc_command_p);
 
 /* Copies the SQL type name of a column type code in a dialect, with its
-** terminator, into asc_type_p, which has room for ULMORA_SQL_ASC_TYPE_SIZE (13) bytes.
+** terminator, into asc_type_p, which has room for ULMORA_SQL_ASC_TYPE_SIZE (13)
+** bytes. A dialect is a bare number, 0 or 1; no constant names it.
 ** Dialect 0: "VARCHAR2", "NUMBER(16,8)", "NUMBER", "LONG", "NUMBER"; dialect 1:
-** "VARCHAR", "FLOAT", "INT", "TEXT", "INT" (SQL_TYPE_CHAR to SQL_TYPE_INT_ALT).
+** "VARCHAR", "FLOAT", "INT", "TEXT", "INT" (SQL_TYPE_CHAR to SQL_TYPE_INT_ALT),
+** names that SQLite and PostgreSQL both accept.
 ** Returns SQL_OK; SQL_ERR_NO_TYPE for another pair (buffer untouched, a status
 ** check); SQL_ERR_INTERNAL when gated off or guarded out. Gated. Guards: asc_type_p. */
 ULMORA_SQL_API int sql__utils_get_asc_type(int dialect, int type, char *asc_type_p);
@@ -312,9 +347,12 @@ ULMORA_SQL_API int sql__utils_get_asc_op(int op, char *asc_op_p);
 /* ---- SQL identifiers -------------------------------------------------------------- */
 
 /* Checks the SQL identifier in sql_id and brings it into normal form in place:
-** surrounding blanks trimmed, ASCII letters lowered. Accepted: 1 to ULMORA_SQL_ID_MAX_LEN
-** (18) characters, each an ASCII letter, a digit or "_", in any position. label
-** names the identifier in the messages. The text never grows; nothing is allocated.
+** surrounding blanks trimmed (gen__str_trim), ASCII letters lowered. Accepted: 1 to
+** ULMORA_SQL_ID_MAX_LEN (18) characters, each an ASCII letter, a digit or "_", in
+** any position. So SQL keywords ("select", "order") and names that begin with a
+** digit or "_" ("2nd") are accepted too: write every name into SQL between double
+** quotes, where each accepted name stands as it is. label names the identifier in
+** the messages. The text never grows; nothing is allocated.
 ** Returns SQL_OK, or SQL_ERR_BAD_ID after one "ERROR" log line from the message
 ** catalogue ("<label> is empty", "<label> has more than 18 chars - <id>", "<label>
 ** must consist of letters,digits,_ - <id>") and a status check. A refused text is
@@ -329,11 +367,15 @@ ULMORA_SQL_API int sql__utils_val_sql_id(char *sql_id, const char *label);
 ULMORA_SQL_API int sql__utils_free_str(sql_str *str);
 
 /* Gives to_str a block of its own holding a copy of from_str's text; its len and
-** size become from_str->len. to_str is taken as empty: a block it holds is
-** overwritten, not freed, so release it first. A record copied onto itself
-** (from_str == to_str) is left as it is, and nothing is called. Returns SQL_OK;
-** SQL_ERR_STRDUP when the copy cannot be made (to_str left an empty record: s null,
-** len and size 0); SQL_ERR_INTERNAL. Guards: from_str, to_str. */
+** size become from_str->len. size is then one less than the block (len + 1 bytes),
+** so the next append to the copy reallocates, even an append of nothing. to_str is
+** taken as empty: a block it holds is overwritten, not freed, so release it first.
+** A record copied onto itself (from_str == to_str) is left as it is, and nothing is
+** called. A from_str without a block (all zero) has no text to copy: the stand-in's
+** duplicate of no text is null, so that copy fails with SQL_ERR_STRDUP and an
+** "INTERNAL" line. Returns SQL_OK; SQL_ERR_STRDUP when the copy cannot be made
+** (to_str left an empty record: s null, len and size 0); SQL_ERR_INTERNAL.
+** Guards: from_str, to_str. */
 ULMORA_SQL_API int sql__utils_copy_str(const sql_str *from_str, sql_str *to_str);
 
 /* Empties the text. A record with a block keeps it, size included; one without gets
@@ -350,6 +392,9 @@ ULMORA_SQL_API int sql__utils_clear_str(sql_str *str);
 ** of text, as with std::string::append(const char *, size_t): a count beyond the
 ** text is the caller's fault, and is not checked, since that would measure the text
 ** on every append.
+** Beware the 0: an empty piece of a longer text given by its length, such as a C++
+** std::string_view of size 0 passed as data() and size(), appends everything from
+** data() to the next terminator. Leave such pieces out.
 ** Returns SQL_OK; SQL_ERR_NO_MEMORY when the block cannot grow, or would outgrow
 ** the int range; SQL_ERR_INTERNAL, with a report, for a negative text_len. On a
 ** failure the record and its text are unchanged. No guard: str must be valid. */
@@ -358,7 +403,8 @@ ULMORA_SQL_API int sql__utils_add_str(sql_str *str, const char *text, int text_l
 /* Writes the text as one "SQL" log line. A text longer than 5000 characters (by
 ** len) is written as its first 5000 followed by ".....". The record is not changed.
 ** Returns SQL_OK, or SQL_ERR_STRDUP when the copy that a long text needs cannot be
-** made (nothing logged). No guard: str must be valid. */
+** made (nothing logged). A record without a block (all zero) hands the log a null
+** text, which it writes as "(null)". No guard: str must be valid. */
 ULMORA_SQL_API int sql__utils_print_str(const sql_str *str);
 
 /* ---- Search conditions ------------------------------------------------------------ */
@@ -367,7 +413,15 @@ ULMORA_SQL_API int sql__utils_print_str(const sql_str *str);
 ** the column name (field) and the value, copied as given, and op. SQL_OP_LIKE with
 ** a value that holds no "*" is stored as SQL_OP_EQ; other codes are stored as given.
 ** A text longer than its field (18, 18, 64 characters) is cut to it after an
-** "INTERNAL" report, and the call still succeeds.
+** "INTERNAL" report, and the call still succeeds. Nothing else is checked: any
+** text is stored. Check each name with sql__utils_val_sql_id first, quote the
+** names in the SQL you write, and bind the value as a parameter.
+** "*" is the only wildcard mark and has no escape; the module only looks whether
+** the value holds one. To compare with a value that holds a literal "*", use
+** SQL_OP_EQ, which is stored as given. With SQL_OP_LIKE, the code that writes the
+** SQL turns "*" into its database's wildcard ("%") and escapes that database's
+** own wildcards in the rest of the value; a pattern that needs a literal "*"
+** beside wildcards needs an escape of the caller's own.
 ** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off, guarded out or the search is
 ** full (search unchanged). Gated. Guards: table, field, val; search. */
 ULMORA_SQL_API int sql__utils_build_ascii_cond(const char *table, const char *field,
@@ -382,7 +436,8 @@ ULMORA_SQL_API int sql__utils_set_ascii_cond_not_sensitive(sql_search *search);
 ** compared by op with table2.name2, is_field 1. The table names are stored lowered
 ** (after a cut to 64 characters), the column names as given. SQL_OP_LIKE with a
 ** name that holds no "*" is stored as SQL_OP_EQ. Texts longer than their fields
-** are cut as in sql__utils_build_ascii_cond.
+** are cut as in sql__utils_build_ascii_cond, and any text is stored: check the
+** names with sql__utils_val_sql_id first.
 ** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off, guarded out or the search is
 ** full (search unchanged). Gated. Guards: table, name; table2, name2; search. */
 ULMORA_SQL_API int sql__utils_build_field_cond(const char *table, const char *name, int op,
@@ -426,12 +481,13 @@ ULMORA_SQL_API int sql__utils_merge_results(sql_results *results1, const sql_res
 ** fetch_to is taken as empty: an array it holds is overwritten, not freed. A source
 ** of no attributes (num_attrs 0 or less) leaves the target all zero and allocates
 ** nothing; a list copied onto itself is left as it is. Returns SQL_OK;
-** SQL_ERR_NO_MEMORY when the array cannot be allocated (target empty); SQL_ERR_INTERNAL when gated off or guarded out (both unchanged).
+** SQL_ERR_NO_MEMORY when the array cannot be allocated (target empty);
+** SQL_ERR_INTERNAL when gated off or guarded out (both unchanged).
 ** Gated. Guards: fetch_from; fetch_to. */
 ULMORA_SQL_API int sql__utils_copy_fetch(const sql_fetch *fetch_from, sql_fetch *fetch_to);
 
 /* Frees the attribute array and leaves the list all zero. Returns SQL_OK.
-** fetch must be a valid list. */
+** No guard: fetch must be a valid list. */
 ULMORA_SQL_API int sql__utils_free_fetch(sql_fetch *fetch);
 
 /* Releases the num_vals entries (frees the raw buffer of each SQL_TYPE_LONG entry

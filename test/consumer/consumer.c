@@ -3,12 +3,19 @@
 ** module, maps a statement keyword, an operator and a type to their codes and back,
 ** checks an identifier, assembles an SQL text and writes it to the log, and makes
 ** one refused call; the log lines reach the log through the low-level services
-** module. Any answer other than the expected one ends it with status 1.
+** module. It also meets what the header says of an all-zero text buffer under the
+** stand-in, and uses the header's version macros and status texts. Any answer other
+** than the expected one ends it with status 1.
 */
 #include <sql_utils.h>
 
 #include <stdio.h>
 #include <string.h>
+
+/* The version macros are there for the preprocessor. */
+#if !defined(ULMORA_SQL_VERSION_MAJOR) || ULMORA_SQL_VERSION_MAJOR != 1
+#error "this consumer is written for major version 1 of the SQL module"
+#endif
 
 static int failures = 0;
 
@@ -26,7 +33,7 @@ int main(void) {
   char keyword[ULMORA_SQL_ASC_COMMAND_SIZE], type_name[ULMORA_SQL_ASC_TYPE_SIZE],
       op_text[ULMORA_SQL_ASC_OP_SIZE];
   char id[] = "  Items ";
-  sql_str sql = {0};
+  sql_str sql = {0}, empty = {0}, copy = {0};
 
   expect(sql__utils_init() == SQL_OK, "init");
   expect(sql__utils_get_command("select name from items", &command, &len, &flag) == SQL_OK &&
@@ -51,6 +58,16 @@ int main(void) {
          "add_str");
   expect(sql__utils_print_str(&sql) == SQL_OK, "print_str");
   expect(sql__utils_free_str(&sql) == SQL_OK && sql.s == NULL && sql.len == 0, "free_str");
+
+  /* An all-zero buffer has no text: its copy fails with one INTERNAL line, and the
+  ** log writes its null text as "(null)". */
+  expect(sql__utils_copy_str(&empty, &copy) == SQL_ERR_STRDUP && copy.s == NULL,
+         "copy of an all-zero buffer");
+  expect(sql__utils_print_str(&empty) == SQL_OK, "print of an all-zero buffer");
+  expect(strcmp(sql_status_text(SQL_ERR_STRDUP), "a copy of a string could not be made") == 0 &&
+             strcmp(sql_status_text(-1), "unknown status") == 0,
+         "status texts");
+  expect(strncmp(ULMORA_SQL_VERSION, "1.", 2) == 0, "version text");
 
   /* A null buffer fails the pointer guard: one INTERNAL line in the log. */
   expect(sql__utils_get_asc_type(0, SQL_TYPE_CHAR, NULL) == SQL_ERR_INTERNAL, "guard");
