@@ -17,6 +17,9 @@ set(ULMORA_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set_target_properties(sql PROPERTIES EXPORT_NAME SQL)
 set_target_properties(gen_lowlevel PROPERTIES EXPORT_NAME GenLowLevel)
 
+# The licence travels with every copy, the changelog beside it.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/code/sql/sql_utils.h
   ${PROJECT_SOURCE_DIR}/code/gen/gen_lowlevel.h
   DESTINATION ${ULMORA_INSTALL_INCLUDEDIR})

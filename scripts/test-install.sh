@@ -26,7 +26,8 @@ leaks=$(grep -rlF -e "$work/staged" -e "$src" "$prefix" || true)
 
 # The installed tree: headers, both modules under their own names (no symlinks, the
 # file name is the soname), the config package and the pkg-config file.
-for f in include/ulmora/sql_utils.h include/ulmora/gen_lowlevel.h; do
+for f in include/ulmora/sql_utils.h include/ulmora/gen_lowlevel.h share/doc/UlmoraSQL/LICENSE \
+  share/doc/UlmoraSQL/CHANGELOG.md; do
   [ -f "$prefix/$f" ] || fail "missing $f"
 done
 pc=$(find "$prefix" -name ulmora-sql.pc)
@@ -52,7 +53,9 @@ run_consumer() {
     grep -q "^INTERNAL: ((to_str->s) != ((void \*)0)) at " "$log" &&
     grep -qx "SQL: (null)" "$log" ||
     fail "$2 consumer logged: $(cat "$log")"
-  ldd "$exe" | grep -q "$prefix/.*Ulmora\..*\.SQL\.so" || fail "$2 consumer bound another module"
+  # grep reads all of ldd's answer: grep -q in a pipe may end it early, and pipefail
+  # would then count the broken pipe as a failure.
+  grep -q "$prefix/.*Ulmora\..*\.SQL\.so" <<<"$(ldd "$exe")" || fail "$2 consumer bound another module"
   echo "test-install: $2 consumer ok"
 }
 
