@@ -46,9 +46,9 @@
 ** whose value is 1000 or less, null included, fails. The first failure writes one
 ** "INTERNAL" log line naming the check, gives the error signal and returns
 ** SQL_ERR_INTERNAL, with nothing changed. Pointers not guarded must be valid;
-** passing a bad one is outside the contract. No guard at all have
+** passing a bad one is outside the contract. These have no guard at all:
 ** sql__utils_get_command, sql__utils_get_asc_command, sql__utils_val_sql_id,
-** sql__utils_add_str, sql__utils_print_str and sql__utils_free_fetch, nor has the
+** sql__utils_add_str, sql__utils_print_str and sql__utils_free_fetch; nor has the
 ** next_p of sql__utils_get_op. The pointers held inside records are trusted, not
 ** guarded: each is null or a live block (a merge only checks that both sets have a
 ** column array).
