@@ -8,6 +8,7 @@
 #include "bench.h"
 
 #include "gen_lowlevel.h"
+#include "sql_support.h"
 #include "sql_utils.h"
 
 #include <cstdlib>
@@ -26,18 +27,7 @@ const int big_rows = 1000000;
 const int batch_rows = 1000;
 const int batches = 1000;
 
-size_t cell_width(int type) {
-  switch (type) {
-    case SQL_TYPE_CHAR:
-      return ULMORA_SQL_CHAR_CELL_SIZE;
-    case SQL_TYPE_FLOAT:
-      return sizeof(double);
-    case SQL_TYPE_LONG:
-      return sizeof(sql_raw);
-    default:
-      return sizeof(int);
-  }
-}
+using support::cell_width;
 
 /* Gives the freed memory back to the system, so that the next large block is fresh
 ** from it, whatever ran before: "fresh" means the same for every contender. */
@@ -47,7 +37,6 @@ void give_back() {
 #endif
 }
 
-void *bench_alloc(size_t n) { return gen__mem_malloc(n, 1, BENCH_SRC, __LINE__); }
 void bench_free(void *p) {
   if (p) gen__mem_free(p, 1, BENCH_SRC, __LINE__);
 }
@@ -56,25 +45,16 @@ void bench_free(void *p) {
 ** through the low-level services. With rows, the cells are filled; room without rows
 ** gives buffers for that many rows and num_rows 0. */
 sql_results make_set(const std::vector<int> &types, int rows, int room) {
-  sql_results set{};
-  set.num_cols = (int)types.size();
-  set.cols = (sql_col *)bench_alloc(sizeof(sql_col) * types.size());
+  sql_results set = support::new_set(types, rows > room ? rows : room);
   BenchRand rng(1234);
-  for (size_t c = 0; c < types.size(); c++) {
+  for (int c = 0; c < set.num_cols; c++) {
     sql_col &col = set.cols[c];
-    col.type = types[c];
-    col.nulls = nullptr, col.data = nullptr;
-    int n = rows > room ? rows : room;
-    if (n == 0) continue;
-    col.nulls = (unsigned char *)bench_alloc((size_t)n);
-    col.data = bench_alloc(cell_width(col.type) * (size_t)n);
     for (int r = 0; r < rows; r++) {
       bool null = col.type != SQL_TYPE_LONG && rng.between(0, 19) == 0;
       col.nulls[r] = null ? 1 : 0;
       switch (col.type) {
         case SQL_TYPE_CHAR: {
-          char *cell = (char *)col.data + (size_t)r * ULMORA_SQL_CHAR_CELL_SIZE;
-          std::memset(cell, 0, ULMORA_SQL_CHAR_CELL_SIZE);
+          char *cell = support::cell(col, r);
           for (int i = 0, len = rng.between(1, 64); i < len; i++)
             cell[i] = (char)('a' + rng.between(0, 25));
           break;
@@ -97,7 +77,6 @@ sql_results make_set(const std::vector<int> &types, int rows, int room) {
     }
   }
   set.num_rows = rows;
-  set.max_rows = rows > room ? rows : room;
   return set;
 }
 

@@ -1,6 +1,7 @@
 /*
 ** fuzz_common.h: what every fuzz target shares. A target links the module's sources
-** with the recording double, decodes its operations from the fuzzer's bytes, checks
+** with the recording double and the test support (sql_support.h: the cell layout,
+** the events since a mark), decodes its operations from the fuzzer's bytes, checks
 ** each answer against a plain model, and requires after each input that no block
 ** is live and the double saw no misuse. A failed check aborts, which the fuzzer
 ** reports as a crash with the input that led to it.
@@ -8,8 +9,7 @@
 #ifndef FUZZ_COMMON_H
 #define FUZZ_COMMON_H
 
-#include "../code/sql/sql_utils.h"
-#include "../test/double/gen_double.h"
+#include "sql_support.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,28 +83,6 @@ inline void fuzz_end() {
   gdbl_fail_nth(0, 0, 0);
   FUZZ_CHECK(gdbl_live_blocks() == 0);
   FUZZ_CHECK(gdbl_misuses() == 0);
-}
-
-/* The log lines recorded from event index from on, as "KIND: text". */
-inline std::vector<std::string> fuzz_log_since(int from) {
-  std::vector<std::string> out;
-  for (int i = from; i < gdbl_event_count(); i++) {
-    const gdbl_event *e = gdbl_event_at(i);
-    if (e->what == GDBL_LOG) out.push_back(std::string(e->kind) + ": " + e->text);
-  }
-  return out;
-}
-
-inline int fuzz_count_since(int from, int what) {
-  int n = 0;
-  for (int i = from; i < gdbl_event_count(); i++) n += gdbl_event_at(i)->what == what;
-  return n;
-}
-
-/* An "INTERNAL" report of this check, at any line of the module. */
-inline bool fuzz_is_report(const std::string &line, const std::string &check) {
-  const std::string head = "INTERNAL: (" + check + ") at code/sql/sql_utils.cpp ";
-  return line.compare(0, head.size(), head) == 0;
 }
 
 /* A copy of text in a block of its own, exactly as long as the text and its

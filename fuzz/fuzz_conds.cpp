@@ -65,10 +65,11 @@ void check_search(const sql_search &s, const Search &m) {
 /* The reports since event `from` are exactly these checks, in order, each with one
 ** error signal. */
 void check_reports(int from, const std::vector<std::string> &checks) {
-  const std::vector<std::string> lines = fuzz_log_since(from);
+  const std::vector<support::LogLine> lines = support::log_since(from);
   FUZZ_CHECK(lines.size() == checks.size());
-  for (size_t i = 0; i < checks.size(); i++) FUZZ_CHECK(fuzz_is_report(lines[i], checks[i]));
-  FUZZ_CHECK(fuzz_count_since(from, GDBL_SIGNAL) == (int)checks.size());
+  for (size_t i = 0; i < checks.size(); i++)
+    FUZZ_CHECK(support::is_internal_report(lines[i], checks[i]));
+  FUZZ_CHECK(support::count_since(from, GDBL_SIGNAL) == (int)checks.size());
 }
 
 const char *const kFull = "search->num_conds >= 0 && search->num_conds < 20";
@@ -170,8 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check_reports(from, {});
       } else if (m.num < 1 || m.num > 20) {
         FUZZ_CHECK(status == SQL_ERR_INTERNAL);
-        FUZZ_CHECK(fuzz_log_since(from).size() == 1 &&
-                   fuzz_count_since(from, GDBL_SIGNAL) == 1);
+        FUZZ_CHECK(support::log_since(from).size() == 1 &&
+                   support::count_since(from, GDBL_SIGNAL) == 1);
       } else {
         FUZZ_CHECK(status == SQL_OK);
         check_reports(from, {});

@@ -11,14 +11,12 @@
 
 namespace {
 
-void *alloc(size_t n) { return gen__mem_malloc(n ? n : 1, 1, "fuzz", __LINE__); }
-
 void fetch_case(FuzzInput &in) {
   const int count = in.range(0, 7) == 0 ? -in.range(0, 3) : in.range(0, 40);
   sql_fetch from{}, to{};
   from.num_attrs = count;
   if (count > 0) {
-    from.attrs = (sql_fetch_attr *)alloc((size_t)count * sizeof(sql_fetch_attr));
+    from.attrs = (sql_fetch_attr *)support::alloc((size_t)count * sizeof(sql_fetch_attr));
     for (size_t b = 0; b < (size_t)count * sizeof(sql_fetch_attr); b++)
       ((unsigned char *)from.attrs)[b] = in.byte();
   }
@@ -34,7 +32,7 @@ void fetch_case(FuzzInput &in) {
   const int status = sql__utils_copy_fetch(&from, &to);
   gdbl_set_gate(true);
   gdbl_fail_nth(0, 0, 0);
-  const std::vector<std::string> lines = fuzz_log_since(from_event);
+  const std::vector<support::LogLine> lines = support::log_since(from_event);
 
   if (refused) {
     FUZZ_CHECK(status == SQL_ERR_INTERNAL && lines.empty());
@@ -44,8 +42,8 @@ void fetch_case(FuzzInput &in) {
   } else if (fails) {
     FUZZ_CHECK(status == SQL_ERR_NO_MEMORY && !to.attrs && to.num_attrs == 0);
     FUZZ_CHECK(lines.size() == 1 &&
-               fuzz_is_report(lines[0], "((ullong)(fetch_to->attrs) > 1000)"));
-    FUZZ_CHECK(fuzz_count_since(from_event, GDBL_SIGNAL) == 1);
+               support::is_internal_report(lines[0], "((ullong)(fetch_to->attrs) > 1000)"));
+    FUZZ_CHECK(support::count_since(from_event, GDBL_SIGNAL) == 1);
   } else {
     FUZZ_CHECK(status == SQL_OK && lines.empty() && to.num_attrs == count);
     FUZZ_CHECK(to.attrs != from.attrs && to.attrs != &held);
@@ -63,7 +61,7 @@ void rec_case(FuzzInput &in) {
   const int entries = count > 0 ? count : no_array ? 0 : in.range(0, 2);
   sql_rec rec{};
   rec.num_vals = count, rec.max_vals = in.int32();
-  if (entries) rec.vals = (sql_rec_val *)alloc((size_t)entries * sizeof(sql_rec_val));
+  if (entries) rec.vals = (sql_rec_val *)support::alloc((size_t)entries * sizeof(sql_rec_val));
   for (int k = 0; k < entries; k++) {
     sql_rec_val &v = rec.vals[k];
     std::memset(&v, 0, sizeof v);
@@ -71,11 +69,11 @@ void rec_case(FuzzInput &in) {
     v.type = t < 6 ? t % 5 : t == 6 ? SQL_TYPE_LONG : t == 7 ? -1 : in.int32();
     /* Only a long entry below the count may own a buffer; the others own nothing. */
     if (v.type == SQL_TYPE_LONG && k < count && in.range(0, 3))
-      v.raw = alloc((size_t)in.range(0, 64));
+      v.raw = support::alloc((size_t)in.range(0, 64));
   }
   FUZZ_CHECK(sql__utils_free_rec(&rec) == SQL_OK);
   FUZZ_CHECK(!rec.vals && rec.num_vals == 0 && rec.max_vals == 0);
-  FUZZ_CHECK(fuzz_log_since(0).empty());
+  FUZZ_CHECK(support::log_since(0).empty());
 }
 
 }  // namespace

@@ -101,8 +101,8 @@ void check_reverse(int which, int code, int dialect) {
   FUZZ_CHECK(status == (want ? SQL_OK : miss));
   if (want) FUZZ_CHECK(std::memcmp(buf, want, n) == 0);
   for (size_t i = n; i < sizeof buf; i++) FUZZ_CHECK(buf[i] == 'x');
-  FUZZ_CHECK(fuzz_count_since(checks, GDBL_STATUS_CHECK) == (want ? 0 : 1));
-  FUZZ_CHECK(fuzz_log_since(checks).empty());
+  FUZZ_CHECK(support::count_since(checks, GDBL_STATUS_CHECK) == (want ? 0 : 1));
+  FUZZ_CHECK(support::log_since(checks).empty());
 }
 
 }  // namespace

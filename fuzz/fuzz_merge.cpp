@@ -14,22 +14,6 @@
 
 namespace {
 
-size_t width(int type) {
-  switch (type) {
-    case SQL_TYPE_CHAR:
-      return ULMORA_SQL_CHAR_CELL_SIZE;
-    case SQL_TYPE_FLOAT:
-      return sizeof(double);
-    case SQL_TYPE_INT:
-    case SQL_TYPE_INT_ALT:
-      return sizeof(int);
-    case SQL_TYPE_LONG:
-      return sizeof(sql_raw);
-    default:
-      return 8; /* a caller's layout for a code the module does not know */
-  }
-}
-
 /* One row of one column: its flag, and its cell as bytes or, in a long column, as
 ** text (absent in a null row) and length. */
 struct Cell {
@@ -49,36 +33,28 @@ struct SetModel {
   int num_rows = 0, max_rows = 0;
 };
 
-void *alloc(size_t n) { return gen__mem_malloc(n ? n : 1, 1, "fuzz", __LINE__); }
-
+/* The set of the model, built as a caller builds it through the low-level services. */
 void build(sql_results &r, const SetModel &m) {
-  std::memset(&r, 0, sizeof r);
+  std::vector<int> types;
+  if (!m.no_array)
+    for (const ColModel &cm : m.cols) types.push_back(cm.type);
+  r = support::new_set(types, m.max_rows);
   r.num_cols = (int)m.cols.size();
-  r.num_rows = m.num_rows, r.max_rows = m.max_rows;
-  if (m.no_array || m.cols.empty()) return;
-  r.cols = (sql_col *)alloc(m.cols.size() * sizeof(sql_col));
+  r.num_rows = m.num_rows;
+  if (m.no_array || m.max_rows <= 0) return;
   for (size_t c = 0; c < m.cols.size(); c++) {
     sql_col &col = r.cols[c];
     const ColModel &cm = m.cols[c];
-    col.type = cm.type, col.nulls = nullptr, col.data = nullptr;
-    if (m.max_rows <= 0) continue;
-    col.nulls = (unsigned char *)alloc((size_t)m.max_rows);
-    col.data = alloc((size_t)m.max_rows * width(cm.type));
-    std::memset(col.nulls, 0, (size_t)m.max_rows);
-    std::memset(col.data, 0, (size_t)m.max_rows * width(cm.type));
     for (size_t row = 0; row < cm.rows.size(); row++) {
       const Cell &cell = cm.rows[row];
       col.nulls[row] = cell.flag;
       if (cm.type != SQL_TYPE_LONG) {
-        std::memcpy((char *)col.data + row * width(cm.type), cell.bytes.data(),
-                    cell.bytes.size());
+        std::memcpy(support::cell(col, (int)row), cell.bytes.data(), cell.bytes.size());
         continue;
       }
       sql_raw &raw = ((sql_raw *)col.data)[row];
       raw.len = cell.len;
-      if (cell.flag) continue;
-      raw.raw = (char *)alloc(cell.text.size() + 1);
-      std::memcpy(raw.raw, cell.text.c_str(), cell.text.size() + 1);
+      if (!cell.flag) raw.raw = support::copy_text(cell.text);
     }
   }
 }
@@ -93,8 +69,8 @@ void check_rows(const sql_results &r, const ColModel &cm, int c, size_t n,
     const Cell &cell = cm.rows[row];
     FUZZ_CHECK(col.nulls[row] == cell.flag);
     if (cm.type != SQL_TYPE_LONG) {
-      FUZZ_CHECK(std::memcmp((const char *)col.data + row * width(cm.type), cell.bytes.data(),
-                             cell.bytes.size()) == 0);
+      FUZZ_CHECK(
+          std::memcmp(support::cell(col, (int)row), cell.bytes.data(), cell.bytes.size()) == 0);
       continue;
     }
     const sql_raw &raw = ((const sql_raw *)col.data)[row];
@@ -119,7 +95,7 @@ Cell random_cell(FuzzInput &in, int type, size_t row) {
     if (!cell.flag) cell.text = in.text(in.range(0, 1) ? 12 : 300);
     if (!cell.len) cell.len = (int)cell.text.size();
   } else {
-    cell.bytes.assign(width(type), (char)in.byte());
+    cell.bytes.assign(support::cell_width(type), (char)in.byte());
     cell.bytes[0] = (char)row;
   }
   return cell;
@@ -142,15 +118,6 @@ SetModel random_set(FuzzInput &in, const std::vector<int> &types) {
     m.cols.push_back(cm);
   }
   return m;
-}
-
-/* The kind of the nth memory call of the kinds since event `from`. */
-int nth_memory_kind(int from, unsigned kinds, int nth) {
-  for (int i = from; i < gdbl_event_count(); i++) {
-    const int w = gdbl_event_at(i)->what;
-    if ((kinds & (1u << w)) && --nth == 0) return w;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -212,17 +179,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
   }
   if (hit) {
-    const bool dup = nth_memory_kind(from, kinds, nth) == GDBL_DUP;
+    const bool dup = support::nth_memory_kind(from, kinds, nth) == GDBL_DUP;
     want = dup ? SQL_ERR_STRDUP : SQL_ERR_NO_MEMORY;
     report = dup ? "(raw_p1->raw) != ((void *)0)" : "((ullong)(_new_buf) > 1000)";
   }
   FUZZ_CHECK(status == want);
-  const std::vector<std::string> lines = fuzz_log_since(from);
+  const std::vector<support::LogLine> lines = support::log_since(from);
   if (want == SQL_OK) {
-    FUZZ_CHECK(lines.empty() && fuzz_count_since(from, GDBL_SIGNAL) == 0);
+    FUZZ_CHECK(lines.empty() && support::count_since(from, GDBL_SIGNAL) == 0);
   } else {
-    FUZZ_CHECK(lines.size() == 1 && fuzz_is_report(lines[0], report));
-    FUZZ_CHECK(fuzz_count_since(from, GDBL_SIGNAL) == 1);
+    FUZZ_CHECK(lines.size() == 1 && support::is_internal_report(lines[0], report));
+    FUZZ_CHECK(support::count_since(from, GDBL_SIGNAL) == 1);
   }
 
   const int old = m1.num_rows;
@@ -237,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       const sql_col &col = r1.cols[c];
       if (grew) {
         FUZZ_CHECK(gdbl_block_size(col.nulls) == (ullong)total);
-        FUZZ_CHECK(gdbl_block_size(col.data) == (ullong)total * width(col.type));
+        FUZZ_CHECK(gdbl_block_size(col.data) == (ullong)total * support::cell_width(col.type));
       }
       /* The appended long rows are fresh copies, not the old rows' texts either. */
       if (col.type == SQL_TYPE_LONG)
@@ -246,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_CHECK(col.nulls[a] || col.nulls[b] ||
                        ((sql_raw *)col.data)[a].raw != ((sql_raw *)col.data)[b].raw);
     }
-    if (!grew) FUZZ_CHECK(fuzz_count_since(from, GDBL_REALLOC) == 0);
+    if (!grew) FUZZ_CHECK(support::count_since(from, GDBL_REALLOC) == 0);
   } else {
     /* Refused or failed, or nothing to add: the target still holds exactly its old
     ** rows, with its counts as they were. */

@@ -43,14 +43,14 @@ void check_record(const sql_str &r, const Model &m) {
 
 /* Exactly one report of this check and one error signal since event `from`, or none. */
 void check_reports(int from, const char *check) {
-  const std::vector<std::string> lines = fuzz_log_since(from);
+  const std::vector<support::LogLine> lines = support::log_since(from);
   if (!check) {
-    for (const std::string &l : lines) FUZZ_CHECK(l.compare(0, 9, "INTERNAL:") != 0);
-    FUZZ_CHECK(fuzz_count_since(from, GDBL_SIGNAL) == 0);
+    for (const support::LogLine &l : lines) FUZZ_CHECK(l.kind != "INTERNAL");
+    FUZZ_CHECK(support::count_since(from, GDBL_SIGNAL) == 0);
     return;
   }
-  FUZZ_CHECK(lines.size() == 1 && fuzz_is_report(lines[0], check));
-  FUZZ_CHECK(fuzz_count_since(from, GDBL_SIGNAL) == 1);
+  FUZZ_CHECK(lines.size() == 1 && support::is_internal_report(lines[0], check));
+  FUZZ_CHECK(support::count_since(from, GDBL_SIGNAL) == 1);
 }
 
 const char *const kNoBlock = "((ullong)(str->s) > 1000)";
@@ -136,12 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (fails) {
         check_reports(from, "(ptr) != ((void *)0)");
       } else {
-        const std::vector<std::string> lines = fuzz_log_since(from);
+        const std::vector<support::LogLine> lines = support::log_since(from);
         FUZZ_CHECK(lines.size() == 1);
         if (m.block)
-          FUZZ_CHECK(lines[0] ==
+          FUZZ_CHECK(lines[0].str() ==
                      "SQL: " + (cut ? m.text.substr(0, 5000) + "....." : m.text) + "\n");
-        FUZZ_CHECK(fuzz_count_since(from, GDBL_SIGNAL) == 0);
+        FUZZ_CHECK(support::count_since(from, GDBL_SIGNAL) == 0);
       }
     } else if (op == 5) { /* release */
       FUZZ_CHECK(sql__utils_free_str(&r) == SQL_OK);

@@ -52,17 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzText lab(label);
   FUZZ_CHECK(sql__utils_val_sql_id(buf.get(), lab.get()) == want.status);
   FUZZ_CHECK(want.buffer == buf.get());
-  const std::vector<std::string> lines = fuzz_log_since(0);
+  const std::vector<support::LogLine> lines = support::log_since(0);
   if (want.status == SQL_OK) {
     FUZZ_CHECK(lines.empty());
-    FUZZ_CHECK(fuzz_count_since(0, GDBL_STATUS_CHECK) == 0);
+    FUZZ_CHECK(support::count_since(0, GDBL_STATUS_CHECK) == 0);
   } else {
     FUZZ_CHECK(lines.size() == 1);
-    FUZZ_CHECK(lines[0] == want.line);
-    FUZZ_CHECK(fuzz_count_since(0, GDBL_STATUS_CHECK) == 1);
-    FUZZ_CHECK(fuzz_count_since(0, GDBL_NLS) == 1);
+    FUZZ_CHECK(lines[0].str() == want.line);
+    FUZZ_CHECK(support::count_since(0, GDBL_STATUS_CHECK) == 1);
+    FUZZ_CHECK(support::count_since(0, GDBL_NLS) == 1);
   }
-  FUZZ_CHECK(fuzz_count_since(0, GDBL_SIGNAL) == 0);
+  FUZZ_CHECK(support::count_since(0, GDBL_SIGNAL) == 0);
   FUZZ_CHECK(gdbl_memory_calls(GDBL_FAIL_ANY) == 0);
   fuzz_end();
   return 0;

@@ -34,14 +34,7 @@ class FailurePoint {
   bool was_armed() const { return base_ >= 0; }
   /* What kind of call the injected failure hit (GDBL_MALLOC, GDBL_REALLOC or
   ** GDBL_DUP), or -1 before it has happened. */
-  int failed_kind() const {
-    int n = nth_;
-    for (int i = first_event_; i < gdbl_event_count(); i++) {
-      const int what = gdbl_event_at(i)->what;
-      if ((kinds_ & (1u << what)) && --n == 0) return what;
-    }
-    return -1;
-  }
+  int failed_kind() const { return support::nth_memory_kind(first_event_, kinds_, nth_); }
   int nth() const { return nth_; }
 
  private:

@@ -17,11 +17,7 @@ namespace {
 
 using BadInputTest = SqlTest;
 
-void *alloc(ullong size) {
-  void *p = gen__mem_malloc(size ? size : 1, 1, "test", __LINE__);
-  std::memset(p, 0, (size_t)size);
-  return p;
-}
+using support::alloc;
 
 /* One valid, filled record of every kind, and the out-values of the lookups. A call
 ** refused by a guard must leave every byte of them as it was. */

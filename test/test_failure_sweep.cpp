@@ -30,20 +30,6 @@ struct Mode {
     {GDBL_FAIL_MALLOC | GDBL_FAIL_REALLOC, 1000},
 };
 
-/* The reports written since event `from`: exactly this check, once, with one signal. */
-void expect_one_report_since(int from, const char *check) {
-  std::vector<LogLine> lines;
-  int signals = 0;
-  for (int i = from; i < gdbl_event_count(); i++) {
-    const gdbl_event *e = gdbl_event_at(i);
-    if (e->what == GDBL_LOG) lines.push_back({e->kind, e->text});
-    signals += e->what == GDBL_SIGNAL;
-  }
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(is_internal_report(lines[0], check)) << lines[0];
-  EXPECT_EQ(signals, 1);
-}
-
 /* ---- A statement in a text buffer ------------------------------------------------- */
 
 /* What a text buffer held before a step: a failed step must leave exactly this. */
@@ -123,7 +109,7 @@ void statement_scenario(FailurePoint &point) {
       /* This step met the failure: its status, its one report, nothing changed (a
       ** failed copy leaves the target without a block), and the releases succeed. */
       EXPECT_EQ(status, fail_status);
-      expect_one_report_since(from, check);
+      EXPECT_ONE_REPORT_SINCE(from, check);
       const StrState after = state_of(*st.rec);
       EXPECT_EQ(after.s, before.s);
       EXPECT_EQ(after.len, before.len);
@@ -172,41 +158,23 @@ struct Row {
   std::string text[kCols];
 };
 
-ullong width_of(int type) {
-  return type == SQL_TYPE_LONG   ? sizeof(sql_raw)
-         : type == SQL_TYPE_CHAR ? ULMORA_SQL_CHAR_CELL_SIZE
-                                 : sizeof(int);
-}
-
-void *alloc(ullong size) {
-  void *p = gen__mem_malloc(size ? size : 1, 1, "test", __LINE__);
-  std::memset(p, 0, (size_t)size);
-  return p;
-}
-
 /* A set built as a caller builds one, through the low-level services, with room
 ** for `room` rows beyond those given. */
 sql_results make_set(const std::vector<Row> &rows, int room) {
-  sql_results set{};
-  set.num_cols = kCols;
+  sql_results set =
+      support::new_set(std::vector<int>(kTypes, kTypes + kCols), (int)rows.size() + room);
   set.num_rows = (int)rows.size();
-  set.max_rows = set.num_rows + room;
-  set.cols = (sql_col *)alloc(kCols * sizeof(sql_col));
+  if (!set.max_rows) return set;
   for (int c = 0; c < kCols; c++) {
     sql_col &col = set.cols[c];
-    col.type = kTypes[c];
-    if (!set.max_rows) continue;
-    col.nulls = (unsigned char *)alloc((ullong)set.max_rows);
-    col.data = alloc((ullong)set.max_rows * width_of(col.type));
     for (size_t r = 0; r < rows.size(); r++) {
       col.nulls[r] = rows[r].null[c];
       if (rows[r].null[c]) continue;
       const std::string &t = rows[r].text[c];
-      char *cell = (char *)col.data + r * width_of(col.type);
+      char *cell = support::cell(col, (int)r);
       if (col.type == SQL_TYPE_LONG) {
         sql_raw *raw = (sql_raw *)cell;
-        raw->raw = (char *)gen__mem_malloc(t.size() + 1, 1, "test", __LINE__);
-        std::memcpy(raw->raw, t.c_str(), t.size() + 1);
+        raw->raw = support::copy_text(t);
         raw->len = (int)t.size();
       } else if (col.type == SQL_TYPE_CHAR) {
         std::memcpy(cell, t.c_str(), t.size() + 1);
@@ -229,7 +197,7 @@ void expect_rows(const sql_results &set, const std::vector<Row> &rows, int max_r
       SCOPED_TRACE("column " + std::to_string(c) + ", row " + std::to_string(r));
       ASSERT_EQ(col.nulls[r] != 0, rows[r].null[c]);
       if (rows[r].null[c]) continue;
-      const char *cell = (const char *)col.data + r * width_of(col.type);
+      const char *cell = support::cell(col, (int)r);
       const std::string &t = rows[r].text[c];
       if (col.type == SQL_TYPE_LONG) {
         const sql_raw *raw = (const sql_raw *)cell;
@@ -282,7 +250,7 @@ void merge_scenario(FailurePoint &point) {
     if (point.hit()) {
       const bool dup = point.failed_kind() == GDBL_DUP;
       EXPECT_EQ(status, dup ? SQL_ERR_STRDUP : SQL_ERR_NO_MEMORY);
-      expect_one_report_since(
+      EXPECT_ONE_REPORT_SINCE(
           event, dup ? "(raw_p1->raw) != ((void *)0)" : "((ullong)(_new_buf) > 1000)");
       expect_rows(target, want, max_rows);
       break;
@@ -319,7 +287,7 @@ TEST_F(FailureSweepTest, MergingResultSetsWithLongColumns) {
 void fetch_scenario(FailurePoint &point) {
   sql_fetch lists[4] = {};
   const int n = 7;
-  lists[0].attrs = (sql_fetch_attr *)alloc(n * sizeof(sql_fetch_attr));
+  lists[0].attrs = (sql_fetch_attr *)support::alloc(n * sizeof(sql_fetch_attr));
   lists[0].num_attrs = n;
   for (int i = 0; i < n; i++) {
     std::snprintf(lists[0].attrs[i].name, sizeof lists[0].attrs[i].name, "col%d", i);
@@ -337,7 +305,7 @@ void fetch_scenario(FailurePoint &point) {
     const int status = sql__utils_copy_fetch(&lists[k - 1], &lists[k]);
     if (point.hit()) {
       EXPECT_EQ(status, SQL_ERR_NO_MEMORY);
-      expect_one_report_since(event, "((ullong)(fetch_to->attrs) > 1000)");
+      EXPECT_ONE_REPORT_SINCE(event, "((ullong)(fetch_to->attrs) > 1000)");
       EXPECT_EQ(lists[k].attrs, nullptr);
       EXPECT_EQ(lists[k].num_attrs, 0);
       break;

@@ -12,11 +12,7 @@ namespace {
 
 using ListsTest = SqlTest;
 
-void *alloc(ullong size) {
-  void *p = gen__mem_malloc(size, 1, "test", __LINE__);
-  std::memset(p, 0, (size_t)size);
-  return p;
-}
+using support::alloc;
 
 /* A fetch list of n distinct attributes, allocated as a caller allocates it. */
 sql_fetch make_fetch(int n) {
@@ -41,12 +37,7 @@ std::vector<std::string> names_of(const sql_fetch &f) {
   return out;
 }
 
-std::vector<const gdbl_event *> events_since(int mark, int what) {
-  std::vector<const gdbl_event *> out;
-  for (int i = mark; i < gdbl_event_count(); i++)
-    if (gdbl_event_at(i)->what == what) out.push_back(gdbl_event_at(i));
-  return out;
-}
+using support::events_since;
 
 /* ---- Fetch lists ---------------------------------------------------------------------- */
 

@@ -21,19 +21,6 @@ using ResultsTest = SqlTest;
 ** or merge that gave it back would show as a misuse of the double. */
 char kForeign[] = "foreign";
 
-ullong width_of(int type) {
-  switch (type) {
-    case SQL_TYPE_CHAR:
-      return ULMORA_SQL_CHAR_CELL_SIZE;
-    case SQL_TYPE_FLOAT:
-      return sizeof(double);
-    case SQL_TYPE_LONG:
-      return sizeof(sql_raw);
-    default:
-      return sizeof(int); /* SQL_TYPE_INT, SQL_TYPE_INT_ALT, and codes of no type */
-  }
-}
-
 std::vector<std::string> tokens(const char *rows) {
   std::istringstream in(rows);
   std::vector<std::string> out;
@@ -49,33 +36,22 @@ struct ColDesc {
   const char *rows;
 };
 
-void *alloc(ullong size) {
-  void *p = gen__mem_malloc(size, 1, "test", __LINE__);
-  std::memset(p, 0, (size_t)size);
-  return p;
-}
-
 /* A result set built as a caller builds one, through the low-level services, with
 ** room for max_rows rows (the rows given when it is -1). */
 sql_results make_set(std::initializer_list<ColDesc> cols, int max_rows = -1) {
-  sql_results set{};
-  set.num_cols = (int)cols.size();
-  set.num_rows = cols.size() ? (int)tokens(cols.begin()->rows).size() : 0;
-  set.max_rows = max_rows < 0 ? set.num_rows : max_rows;
-  if (cols.size()) set.cols = (sql_col *)alloc(cols.size() * sizeof(sql_col));
+  std::vector<int> types;
+  for (const ColDesc &d : cols) types.push_back(d.type);
+  const int num_rows = cols.size() ? (int)tokens(cols.begin()->rows).size() : 0;
+  sql_results set = support::new_set(types, max_rows < 0 ? num_rows : max_rows);
+  set.num_rows = num_rows;
   int c = 0;
   for (const ColDesc &d : cols) {
     sql_col &col = set.cols[c++];
-    col.type = d.type;
-    if (set.max_rows > 0) {
-      col.data = alloc((ullong)set.max_rows * width_of(d.type));
-      col.nulls = (unsigned char *)alloc((ullong)set.max_rows);
-    }
     std::vector<std::string> rows = tokens(d.rows);
     EXPECT_EQ((int)rows.size(), set.num_rows) << "every column has the same rows";
     for (size_t r = 0; r < rows.size(); r++) {
       const std::string &t = rows[r];
-      char *cell = (char *)col.data + r * width_of(d.type);
+      char *cell = support::cell(col, (int)r);
       if (t == "-" || t == "!") {
         col.nulls[r] = 1;
         if (t == "!" && d.type == SQL_TYPE_LONG) ((sql_raw *)cell)->raw = kForeign;
@@ -108,7 +84,7 @@ std::vector<std::string> rows_of(const sql_results &set, int c) {
   std::vector<std::string> out;
   const sql_col &col = set.cols[c];
   for (int r = 0; r < set.num_rows; r++) {
-    const char *cell = (const char *)col.data + (size_t)r * width_of(col.type);
+    const char *cell = support::cell(col, r);
     if (col.nulls[r]) {
       out.push_back("-");
       continue;
@@ -140,12 +116,7 @@ std::vector<std::string> rows_of(const sql_results &set, int c) {
 
 using Rows = std::vector<std::string>;
 
-std::vector<const gdbl_event *> events_since(int mark, int what) {
-  std::vector<const gdbl_event *> out;
-  for (int i = mark; i < gdbl_event_count(); i++)
-    if (gdbl_event_at(i)->what == what) out.push_back(gdbl_event_at(i));
-  return out;
-}
+using support::events_since;
 
 /* The same fields; a copy of a record need not copy its padding, so records are
 ** compared field by field, never byte by byte. */
@@ -248,7 +219,7 @@ TEST_F(ResultsTest, MergeOfEveryTypeCodeGrowsEachColumnExactly) {
     int found = 0;
     for (const gdbl_event *e : reallocs) {
       if (e->old_block == old[c].data) {
-        EXPECT_EQ(e->size, 5 * width_of(old[c].type));
+        EXPECT_EQ(e->size, 5 * support::cell_width(old[c].type));
         found++;
       }
       if (e->old_block == old[c].nulls) {
@@ -257,7 +228,7 @@ TEST_F(ResultsTest, MergeOfEveryTypeCodeGrowsEachColumnExactly) {
       }
     }
     EXPECT_EQ(found, 2);
-    EXPECT_EQ(gdbl_block_size(target.cols[c].data), 5 * width_of(old[c].type));
+    EXPECT_EQ(gdbl_block_size(target.cols[c].data), 5 * support::cell_width(old[c].type));
     EXPECT_EQ(gdbl_block_size(target.cols[c].nulls), 5u);
   }
   EXPECT_EQ(rows_of(target, 0), (Rows{"a", "-", "b", "c", "-"}));
@@ -289,13 +260,13 @@ TEST_F(ResultsTest, SuccessiveMergesGrowToEachTotal) {
     ASSERT_EQ(r.size(), 2u);
     for (const gdbl_event *e : r) {
       EXPECT_EQ(e->old_block, nullptr);
-      EXPECT_TRUE(e->size == 2 * width_of(type) || e->size == 2u) << e->size;
+      EXPECT_TRUE(e->size == 2 * support::cell_width(type) || e->size == 2u) << e->size;
     }
     mark = gdbl_event_count();
     ASSERT_EQ(sql__utils_merge_results(&target, &three), SQL_OK);
     r = events_since(mark, GDBL_REALLOC);
     ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(gdbl_block_size(target.cols[0].data), 5 * width_of(type));
+    EXPECT_EQ(gdbl_block_size(target.cols[0].data), 5 * support::cell_width(type));
     EXPECT_EQ(gdbl_block_size(target.cols[0].nulls), 5u);
     EXPECT_EQ(target.num_rows, 5);
     EXPECT_EQ(target.max_rows, 5);

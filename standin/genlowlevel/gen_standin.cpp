@@ -4,8 +4,8 @@
 ** framework. Memory is the C allocator's; the log is one line per call, "KIND: text",
 ** on standard error, or appended to the file that GEN_LOG_FILE names; the trace gate
 ** always answers true; the error signal and the status check are silent; the
-** message catalogue answers each key's own text. The string operations are in
-** gen_strings.cpp, which the tests' recording double shares.
+** message catalogue answers each key's own text. The string operations are those
+** of the internal library gen_strings, which the tests' recording double shares.
 */
 #define ULMORA_GEN_BUILD
 #include "../../code/gen/gen_lowlevel.h"
@@ -41,6 +41,24 @@ char *gen__str_dup_fn(const char *text, const char *, int) {
   char *copy = (char *)std::malloc(n);
   return copy ? (char *)std::memcpy(copy, text, n) : nullptr;
 }
+
+/* ---- Strings ----------------------------------------------------------------------- */
+
+char *gen__str_ncpy(char *dest, const char *src, int n) { return genstr::ncpy(dest, src, n); }
+
+int gen__str_ncmp_nc(const char *text, const char *keyword, int len) {
+  return genstr::ncmp_nc(text, keyword, len);
+}
+
+const char *gen__str_strchr(const char *text, const char *ch) {
+  return genstr::strchr(text, ch);
+}
+
+char *gen__str_lwr(char *text) { return genstr::lwr(text); }
+
+int gen__str_tolower2(int c) { return genstr::tolower2(c); }
+
+int gen__str_trim(char *text) { return genstr::trim(text); }
 
 /* ---- Log, trace gate, status check, error signal, catalogue ------------------------ */
 
@@ -92,8 +110,6 @@ void gen__log_status_check(const char *, int) {}
 
 void gen__err_sound(void) {}
 
-const char *gen__nls_nlst(const char *key) { return gen_key_text(key); }
-
-int gen__str_trim(char *text) { return gen_trim(text); }
+const char *gen__nls_nlst(const char *key) { return genstr::key_text(key); }
 
 } /* extern "C" */

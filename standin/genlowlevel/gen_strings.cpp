@@ -1,21 +1,15 @@
 /*
-** gen_strings.cpp: the string operations of the low-level services stand-in, shared
-** by the stand-in module and the tests' recording double, so that both behave alike.
-** The bounded copy is not among them: the stand-in's (gen_copy.cpp) is built for
-** speed, the double keeps a plain one.
+** gen_strings.cpp: the string operations of the low-level services (see
+** gen_strings.h), shared by the stand-in module and the tests' recording double.
 */
-#define ULMORA_GEN_BUILD
-#include "../../code/gen/gen_lowlevel.h"
 #include "gen_strings.h"
 
+#include <cstddef>
 #include <cstring>
 
-extern "C" {
+namespace genstr {
 
-/* ---- Strings ----------------------------------------------------------------------- */
-
-char *gen__str_ncpy(char *dest, const char *src, int n) {
-  GEN_ON_CALL(__func__);
+char *ncpy(char *dest, const char *src, int n) {
   size_t len = 0;
   if (src && n > 0) len = strnlen(src, (size_t)n);
   std::memcpy(dest, src ? src : "", len);
@@ -26,8 +20,7 @@ char *gen__str_ncpy(char *dest, const char *src, int n) {
 static int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
 /* Equal bytes need no lowering: the usual case of a keyword written as stored. */
-int gen__str_ncmp_nc(const char *text, const char *keyword, int len) {
-  GEN_ON_CALL(__func__);
+int ncmp_nc(const char *text, const char *keyword, int len) {
   for (int i = 0; i < len; i++) {
     unsigned char x = (unsigned char)text[i], y = (unsigned char)keyword[i];
     if (x == y) {
@@ -40,29 +33,18 @@ int gen__str_ncmp_nc(const char *text, const char *keyword, int len) {
   return 0;
 }
 
-const char *gen__str_strchr(const char *text, const char *ch) {
-  GEN_ON_CALL(__func__);
-  return std::strchr(text, ch[0]);
-}
+const char *strchr(const char *text, const char *ch) { return std::strchr(text, ch[0]); }
 
-char *gen__str_lwr(char *text) {
-  GEN_ON_CALL(__func__);
+char *lwr(char *text) {
   for (char *p = text; *p; p++) *p = (char)ascii_lower((unsigned char)*p);
   return text;
 }
 
-int gen__str_tolower2(int c) {
-  GEN_ON_CALL(__func__);
-  return ascii_lower(c);
-}
-
-} /* extern "C" */
+int tolower2(int c) { return ascii_lower(c); }
 
 static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-/* Trims blanks at both ends in place; the length left. The stand-in's and the
-** double's gen__str_trim. */
-int gen_trim(char *text) {
+int trim(char *text) {
   size_t start = 0, end = std::strlen(text);
   while (start < end && is_blank(text[start])) start++;
   while (end > start && is_blank(text[end - 1])) end--;
@@ -73,7 +55,7 @@ int gen_trim(char *text) {
 
 /* A key reads "@$@#module@$@#category@$@#number@$@#text": without a catalogue the
 ** answer is its text field; a key of another form is its own answer. */
-const char *gen_key_text(const char *key) {
+const char *key_text(const char *key) {
   static const char mark[] = "@$@#";
   const char *text = key;
   for (int field = 0; field < 4; field++) {
@@ -83,3 +65,5 @@ const char *gen_key_text(const char *key) {
   }
   return text;
 }
+
+} /* namespace genstr */

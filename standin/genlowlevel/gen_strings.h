@@ -1,23 +1,29 @@
 /*
-** gen_strings.h: helpers that the stand-in and the recording double share, beside
-** the string operations of gen_strings.cpp. Not exported.
+** gen_strings.h: the string operations of the low-level services, as internal
+** functions of the static library gen_strings, which both services modules link:
+** the shipped stand-in and the tests' recording double. Each module defines the
+** exported gen__str_* functions itself, each a call of the operation here, so that
+** the two behave alike; the double counts its calls in its own code. Nothing here
+** is exported from either module. The bounded copy, gen__str_strncpy, is not among
+** them: the stand-in's (gen_copy.cpp) is built for speed, the double keeps a plain
+** one as the reference the tests run against.
 */
 #ifndef GEN_STRINGS_H
 #define GEN_STRINGS_H
 
-/* The text field of a catalogue key, the answer when there is no catalogue. */
-const char *gen_key_text(const char *key);
+namespace genstr {
 
-/* Trims blanks at both ends of text in place and answers the length left. */
-int gen_trim(char *text);
+/* Each does what the gen__str_ function of its name does (gen_lowlevel.h). */
+char *ncpy(char *dest, const char *src, int n);
+int ncmp_nc(const char *text, const char *keyword, int len);
+const char *strchr(const char *text, const char *ch);
+char *lwr(char *text);
+int tolower2(int c);
+int trim(char *text);
 
-/* Called on entry to every shared operation with its name: nothing in the
-** stand-in; the double counts calls with it. */
-#ifdef GEN_COUNT_CALLS
-void gen_count_call(const char *name);
-#define GEN_ON_CALL(name) gen_count_call(name)
-#else
-#define GEN_ON_CALL(name) ((void)0)
-#endif
+/* gen__nls_nlst without a catalogue: the text field of a key. */
+const char *key_text(const char *key);
+
+} /* namespace genstr */
 
 #endif

@@ -1,13 +1,13 @@
 /*
 ** gen_double.cpp: the recording double of the low-level services (see gen_double.h).
-** String operations are the stand-in's own (gen_strings.cpp) but for the bounded
-** copy, which is written plainly here; everything that a test must see is recorded
-** here under one lock.
+** String operations are the stand-in's own (the internal library gen_strings) but
+** for the bounded copy, which is written plainly here; all are counted here, and
+** everything that a test must see is recorded here under one lock.
 */
 #define ULMORA_GEN_BUILD
 #include "gen_double.h"
 
-#include "../../standin/genlowlevel/gen_strings.h"
+#include "gen_strings.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -89,15 +89,14 @@ void misuse(State &s, const char *what, const char *file, int line) {
   std::fprintf(stderr, "gen double: %s at %s %d\n", what, file ? file : "?", line);
 }
 
-}  // namespace
-
-/* Counts every gen__ call, the shared string operations' included, in all and by
-** name. */
-void gen_count_call(const char *name) {
+/* Counts a call of a gen__ function, in all and by name; each of them calls it first. */
+void count_call(const char *name) {
   calls.fetch_add(1, std::memory_order_relaxed);
   for (size_t i = 0; i < num_names; i++)
     if (std::strcmp(names[i], name) == 0) calls_of[i].fetch_add(1, std::memory_order_relaxed);
 }
+
+}  // namespace
 
 extern "C" {
 
@@ -188,7 +187,7 @@ int gdbl_misuses(void) {
 /* ---- Memory ------------------------------------------------------------------------ */
 
 void *gen__mem_malloc(ullong size, int flags, const char *file, int line) {
-  gen_count_call(__func__);
+  count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   Event &e = record(s, GDBL_MALLOC, file, line);
@@ -202,7 +201,7 @@ void *gen__mem_malloc(ullong size, int flags, const char *file, int line) {
 }
 
 void *gen__mem_realloc(void *old, ullong size, int flags, const char *file, int line) {
-  gen_count_call(__func__);
+  count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   Event &e = record(s, GDBL_REALLOC, file, line);
@@ -223,7 +222,7 @@ void *gen__mem_realloc(void *old, ullong size, int flags, const char *file, int 
 }
 
 void gen__mem_free(void *block, int flags, const char *file, int line) {
-  gen_count_call(__func__);
+  count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   Event &e = record(s, GDBL_FREE, file, line);
@@ -237,7 +236,7 @@ void gen__mem_free(void *block, int flags, const char *file, int line) {
 }
 
 void *gen__mem_memcpy(void *dest, const void *src, ullong count) {
-  gen_count_call(__func__);
+  count_call(__func__);
   const char *d = (const char *)dest, *c = (const char *)src;
   if (count && d < c + count && c < d + count) {
     State &s = state();
@@ -251,13 +250,13 @@ void *gen__mem_memcpy(void *dest, const void *src, ullong count) {
 /* The bounded copy written plainly, as its contract reads: measure, then copy. The
 ** stand-in's own is faster; this one is the reference that the tests run against. */
 char *gen__str_strncpy(char *dest, const char *src, int n) {
-  gen_count_call(__func__);
+  count_call(__func__);
   if (n <= 0) return dest;
   return (char *)std::memcpy(dest, src, strnlen(src, (size_t)n));
 }
 
 char *gen__str_dup_fn(const char *text, const char *file, int line) {
-  gen_count_call(__func__);
+  count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   Event &e = record(s, GDBL_DUP, file, line);
@@ -276,10 +275,43 @@ char *gen__str_dup_fn(const char *text, const char *file, int line) {
   return copy;
 }
 
+/* ---- Strings: the stand-in's, counted ---------------------------------------------- */
+
+char *gen__str_ncpy(char *dest, const char *src, int n) {
+  count_call(__func__);
+  return genstr::ncpy(dest, src, n);
+}
+
+int gen__str_ncmp_nc(const char *text, const char *keyword, int len) {
+  count_call(__func__);
+  return genstr::ncmp_nc(text, keyword, len);
+}
+
+const char *gen__str_strchr(const char *text, const char *ch) {
+  count_call(__func__);
+  return genstr::strchr(text, ch);
+}
+
+char *gen__str_lwr(char *text) {
+  count_call(__func__);
+  return genstr::lwr(text);
+}
+
+int gen__str_tolower2(int c) {
+  count_call(__func__);
+  return genstr::tolower2(c);
+}
+
+int gen__str_trim(char *text) {
+  count_call(__func__);
+  const int length = genstr::trim(text);
+  return trim_answered ? trim_answer.load() : length;
+}
+
 /* ---- Log, trace gate, status check, error signal, catalogue ------------------------ */
 
 void gen__log_write(const char *kind, const char *format, ...) {
-  gen_count_call(__func__);
+  count_call(__func__);
   va_list args, again;
   va_start(args, format);
   va_copy(again, args);
@@ -298,7 +330,7 @@ void gen__log_write(const char *kind, const char *format, ...) {
 }
 
 bool gen__log_print_debug(const char *) {
-  gen_count_call(__func__);
+  count_call(__func__);
   gate_calls.fetch_add(1, std::memory_order_relaxed);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
@@ -306,33 +338,27 @@ bool gen__log_print_debug(const char *) {
 }
 
 void gen__log_status_check(const char *file, int line) {
-  gen_count_call(__func__);
+  count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   publish(record(s, GDBL_STATUS_CHECK, file, line));
 }
 
 void gen__err_sound(void) {
-  gen_count_call(__func__);
+  count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   publish(record(s, GDBL_SIGNAL, nullptr, 0));
 }
 
 const char *gen__nls_nlst(const char *key) {
-  gen_count_call(__func__);
+  count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   Event &e = record(s, GDBL_NLS, nullptr, 0);
   e.text = key ? key : "(null)", e.has_text = true;
   publish(e);
-  return key ? gen_key_text(key) : "";
-}
-
-int gen__str_trim(char *text) {
-  gen_count_call(__func__);
-  const int length = gen_trim(text);
-  return trim_answered ? trim_answer.load() : length;
+  return key ? genstr::key_text(key) : "";
 }
 
 } /* extern "C" */

@@ -10,7 +10,7 @@
 #ifndef GEN_DOUBLE_H
 #define GEN_DOUBLE_H
 
-#include "../../code/gen/gen_lowlevel.h"
+#include "gen_lowlevel.h"
 
 #ifdef _WIN32
 #define GDBL_API __declspec(dllexport)
