@@ -45,6 +45,15 @@ file(RELATIVE_PATH ULMORA_PC_TO_PREFIX /prefix/${ULMORA_INSTALL_PKGCONFIGDIR} /p
 string(REGEX REPLACE "/$" "" ULMORA_PC_TO_PREFIX "${ULMORA_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/ulmora-sql.pc.in ${PROJECT_BINARY_DIR}/ulmora-sql.pc.gen
   @ONLY)
-file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/ulmora-sql.pc
-  INPUT ${PROJECT_BINARY_DIR}/ulmora-sql.pc.gen)
-install(FILES ${PROJECT_BINARY_DIR}/ulmora-sql.pc DESTINATION ${ULMORA_INSTALL_PKGCONFIGDIR})
+# One file per flavour, as a multi-configuration build holds both; the one of the
+# configuration being installed is installed. The installed file is removed first:
+# install compares times to the second and would keep the other flavour's file,
+# generated in the same second.
+set(_pc ${PROJECT_BINARY_DIR}/pkgconfig/${ULMORA_FLAVOUR}/ulmora-sql.pc)
+file(GENERATE OUTPUT ${_pc} INPUT ${PROJECT_BINARY_DIR}/ulmora-sql.pc.gen)
+set(_pc_installed ${ULMORA_INSTALL_PKGCONFIGDIR}/ulmora-sql.pc)
+if(NOT IS_ABSOLUTE ${_pc_installed})
+  set(_pc_installed "\${CMAKE_INSTALL_PREFIX}/${_pc_installed}")
+endif()
+install(CODE "file(REMOVE \"\$ENV{DESTDIR}${_pc_installed}\")")
+install(FILES ${_pc} DESTINATION ${ULMORA_INSTALL_PKGCONFIGDIR})

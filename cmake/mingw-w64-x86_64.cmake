@@ -18,10 +18,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Each test program runs under Wine: quietly, in a prefix of the build tree, without
-# the dialogs that offer to install Wine's extra components.
-find_program(ULMORA_WINE NAMES wine wine64)
-if(ULMORA_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wine
-    WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${ULMORA_WINE})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)

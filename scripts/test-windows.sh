@@ -10,7 +10,7 @@ build=build-win64
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 need=()
 command -v cmake >/dev/null || need+=(cmake)
-for pkg in g++-mingw-w64-x86-64 wine wine64 googletest; do
+for pkg in g++-mingw-w64-x86-64 wine wine64 googletest ninja-build; do
   installed "$pkg" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -19,17 +19,19 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
 fi
 
+# The settings the toolchain file gives the tests; every Windows build below shares
+# the one prefix. The prefix is made once. Wine's server and its background services
+# are started before the first test and away from its output: a test that started
+# them would have them hold its output open, and CTest would wait for them to exit.
+# They are stopped when the suites have run. (Wine's notes, such as the missing
+# 32-bit half, say nothing a 64-bit test needs.)
+export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_BUILD_TYPE=Release -DULMORA_WINEPREFIX="$WINEPREFIX"
 cmake --build "$build" -j "$jobs"
 
-# The settings the toolchain file gives the tests. The prefix is made once. Wine's
-# server and its background services are started before the first test and away
-# from its output: a test that started them would have them hold its output open,
-# and CTest would wait for them to exit. They are stopped when the suite has run.
-# (Wine's notes, such as the missing 32-bit half, say nothing a 64-bit test needs.)
-export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
@@ -47,5 +49,10 @@ if [ $status -eq 0 ] && [ -x build/test/sql_tests ]; then
     echo "the Windows suite's tests differ from the Linux suite's" >&2
     status=1
   fi
+fi
+
+# Debug and Release in one build tree of a multi-configuration generator.
+if [ $status -eq 0 ]; then
+  bash scripts/test-multiconfig.sh cmake/mingw-w64-x86_64.cmake build-win64-multi || status=$?
 fi
 exit $status
