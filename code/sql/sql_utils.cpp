@@ -428,16 +428,39 @@ SQL_NOINLINE static int sql_str_grow_write(sql_str *str, const char *text, size_
   return sql_str_write(str, inside ? str->s + offset : text, (int)count);
 }
 
-/* Appends text_len characters of text, or the whole text when text_len is 0. A
-** negative text_len is a caller's fault: it is reported as a failed check and
-** appends nothing. The usual append, with room for its characters, is done here
-** with nothing kept across the copy. */
-int sql__utils_add_str(sql_str *str, const char *text, int text_len) {
-  SQL_REQUIRE(text_len >= 0, SQL_ERR_INTERNAL);
-  const size_t count = text_len ? (size_t)text_len : text ? strlen(text) : 0;
-  if ((long long)str->len + (long long)count >= str->size)
-    return sql_str_grow_write(str, text, count);
+/* Whether count more characters and the terminator fit the block. */
+static inline bool sql_str_room(const sql_str *str, size_t count) {
+  return (long long)str->len + (long long)count < str->size;
+}
+
+/* Appends count characters of text, growing the block when they do not fit. */
+static inline int sql_str_add(sql_str *str, const char *text, size_t count) {
+  if (!sql_str_room(str, count)) return sql_str_grow_write(str, text, count);
   return sql_str_write(str, text, (int)count);
+}
+
+/* The whole text (text_len 0), measured here. */
+SQL_NOINLINE static int sql_str_add_whole(sql_str *str, const char *text) {
+  return sql_str_add(str, text, strlen(text));
+}
+
+/* The rest: a length given that needs a larger block, nothing to append (a null text
+** with text_len 0), and a negative text_len, a caller's fault, which is reported as
+** a failed check and appends nothing. */
+SQL_NOINLINE static int sql_str_add_general(sql_str *str, const char *text, int text_len) {
+  SQL_REQUIRE(text_len >= 0, SQL_ERR_INTERNAL);
+  return sql_str_add(str, text, (size_t)text_len);
+}
+
+/* Appends text_len characters of text, or the whole text when text_len is 0. The
+** usual append, its length given and room for it, is done here with nothing kept
+** across the copy; the whole text and every other case each have a path of their
+** own, so that none of them costs the usual one an instruction. */
+int sql__utils_add_str(sql_str *str, const char *text, int text_len) {
+  if (text_len > 0 && sql_str_room(str, (size_t)text_len))
+    return sql_str_write(str, text, text_len);
+  if (text_len == 0 && text) return sql_str_add_whole(str, text);
+  return sql_str_add_general(str, text, text_len);
 }
 
 /* Writes the text as one "SQL" line. A text over the limit is cut on a copy, so the
