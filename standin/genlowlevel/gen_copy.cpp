@@ -15,8 +15,8 @@
 ** copy reads, and a page is the unit of access rights (4096 bytes is the smallest
 ** page of every platform the module is built for). What lies past a terminator is
 ** never stored. A memory checker would still see the read, so a build instrumented
-** by a sanitizer, and a run under valgrind, take the plain copy, whose reads the
-** checkers understand.
+** by a sanitizer, and a run under valgrind's checking tools, take the plain copy,
+** whose reads the checkers understand.
 */
 #define ULMORA_GEN_BUILD
 #include "../../code/gen/gen_lowlevel.h"
@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__) || defined(_M_X64)
+#define GEN_COPY_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -53,16 +54,18 @@ namespace {
 const size_t word_copy_max = 64;
 const uintptr_t page_size = 4096;
 
-/* Whether the word copy may run: 1 when it may, 0 when something checks the copy's
-** reads, -1 until the first copy, which takes the plain path, has asked. Racing
-** first calls all store the same answer. */
+/* How much of a page the word copy may use: the page, or nothing while something
+** checks the copy's reads, so that one test at each copy decides both. On Linux it
+** is nothing until the first copy, which takes the plain path, has asked valgrind;
+** racing first calls all store the same answer. */
 #if defined(GEN_COPY_CHECKED_BUILD)
-std::atomic<int> word_copy_ok{0};
+std::atomic<uintptr_t> word_copy_room{0};
 #elif defined(_WIN32)
-std::atomic<int> word_copy_ok{1};
+std::atomic<uintptr_t> word_copy_room{page_size};
 #else
 #define GEN_COPY_ASK_VALGRIND 1
-std::atomic<int> word_copy_ok{-1};
+std::atomic<uintptr_t> word_copy_room{0};
+std::atomic<bool> valgrind_asked{false};
 
 /* Valgrind loads the parts of its tools into the program through LD_PRELOAD, as
 ** libraries named "vgpreload_<tool>-...". Those of the tools that check accesses
@@ -72,10 +75,11 @@ GEN_COPY_COLD void ask_valgrind() {
   static const char *const checkers[] = {"vgpreload_memcheck", "vgpreload_helgrind",
                                          "vgpreload_drd"};
   const char *preload = std::getenv("LD_PRELOAD");
-  int ok = 1;
+  bool checked = false;
   for (const char *checker : checkers)
-    if (preload && std::strstr(preload, checker)) ok = 0;
-  word_copy_ok.store(ok, std::memory_order_relaxed);
+    if (preload && std::strstr(preload, checker)) checked = true;
+  word_copy_room.store(checked ? 0 : page_size, std::memory_order_relaxed);
+  valgrind_asked.store(true, std::memory_order_relaxed);
 }
 #endif
 
@@ -100,42 +104,69 @@ W zero_byte(W w) {
   return (W)((W)(w - ones) & (W)~w & (W)(ones << 7));
 }
 
-/* The first n bytes (from 2 to 2 * sizeof(W) - 1) as two words that overlap when n is
-** below 2 * sizeof(W); stored when neither holds a terminator. */
-template <class W>
-bool copy_pair(char *dest, const char *src, size_t n) {
-  const W head = load<W>(src), tail = load<W>(src + n - sizeof(W));
-  if (zero_byte(head) | zero_byte(tail)) return false;
-  store(dest, head);
-  store(dest + n - sizeof(W), tail);
-  return true;
-}
-
 /* Sixteen bytes as one piece: a vector register where every build has one (SSE2 on
-** x86-64), two words elsewhere. */
-#if defined(__SSE2__) || defined(_M_X64)
+** x86-64), two words elsewhere. A chunk is read from 16 bytes at p, or from 8 at p
+** and 8 at q (halves). */
+#if defined(GEN_COPY_SSE2)
 struct chunk {
   __m128i v;
 };
 chunk load_chunk(const char *p) { return {_mm_loadu_si128((const __m128i *)p)}; }
 void store_chunk(char *p, chunk c) { _mm_storeu_si128((__m128i *)p, c.v); }
-/* Non-zero when some byte of c is 0. */
+chunk load_halves(const char *p, const char *q) {
+  return {_mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i *)p),
+                             _mm_loadl_epi64((const __m128i *)q))};
+}
+void store_halves(char *p, char *q, chunk c) {
+  _mm_storel_epi64((__m128i *)p, c.v);
+  _mm_storeh_pi((__m64 *)q, _mm_castsi128_ps(c.v));
+}
+/* Non-zero when some byte of c is 0; of a or b: their lesser bytes. */
 unsigned chunk_zero(chunk c) {
   return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(c.v, _mm_setzero_si128()));
 }
+unsigned chunks_zero(chunk a, chunk b) { return chunk_zero({_mm_min_epu8(a.v, b.v)}); }
 #else
 struct chunk {
   uint64_t lo, hi;
 };
 chunk load_chunk(const char *p) { return {load<uint64_t>(p), load<uint64_t>(p + 8)}; }
 void store_chunk(char *p, chunk c) { store(p, c.lo), store(p + 8, c.hi); }
+chunk load_halves(const char *p, const char *q) {
+  return {load<uint64_t>(p), load<uint64_t>(q)};
+}
+void store_halves(char *p, char *q, chunk c) { store(p, c.lo), store(q, c.hi); }
 uint64_t chunk_zero(chunk c) { return zero_byte(c.lo) | zero_byte(c.hi); }
+uint64_t chunks_zero(chunk a, chunk b) { return chunk_zero(a) | chunk_zero(b); }
 #endif
 
-/* 16 to 32 bytes: two chunks, the second ending at the count. */
+/* Each copy below handles one range of counts, reads the n bytes at src as pieces
+** that overlap where n is not their sum, and stores them only when none holds a
+** terminator; otherwise it writes nothing and answers false. */
+
+/* 2 to 7 bytes: two words of W that overlap below 2 * sizeof(W), checked together
+** as one word of twice the width, Twice. */
+template <class W, class Twice>
+bool copy_pair(char *dest, const char *src, size_t n) {
+  const W head = load<W>(src), tail = load<W>(src + n - sizeof(W));
+  if (zero_byte((Twice)((Twice)head << (8 * sizeof(W)) | tail))) return false;
+  store(dest, head);
+  store(dest + n - sizeof(W), tail);
+  return true;
+}
+
+/* 8 to 15 bytes: the first 8 and the last 8. */
+bool copy_halves(char *dest, const char *src, size_t n) {
+  const chunk c = load_halves(src, src + n - 8);
+  if (chunk_zero(c)) return false;
+  store_halves(dest, dest + n - 8, c);
+  return true;
+}
+
+/* 16 to 32 bytes: the first 16 and the last 16. */
 bool copy_chunks2(char *dest, const char *src, size_t n) {
   const chunk a = load_chunk(src), b = load_chunk(src + n - 16);
-  if (chunk_zero(a) | chunk_zero(b)) return false;
+  if (chunks_zero(a, b)) return false;
   store_chunk(dest, a), store_chunk(dest + n - 16, b);
   return true;
 }
@@ -144,41 +175,42 @@ bool copy_chunks2(char *dest, const char *src, size_t n) {
 bool copy_chunks4(char *dest, const char *src, size_t n) {
   const chunk a = load_chunk(src), b = load_chunk(src + 16);
   const chunk c = load_chunk(src + n - 32), d = load_chunk(src + n - 16);
-  if (chunk_zero(a) | chunk_zero(b) | chunk_zero(c) | chunk_zero(d)) return false;
+  if (chunks_zero(a, b) | chunks_zero(c, d)) return false;
   store_chunk(dest, a), store_chunk(dest + 16, b);
   store_chunk(dest + n - 32, c), store_chunk(dest + n - 16, d);
   return true;
 }
 
-/* Copies n characters (1 to word_copy_max) when none is a terminator; otherwise
-** writes nothing and answers false. */
+/* 1 to word_copy_max bytes. */
 bool copy_short(char *dest, const char *src, size_t n) {
-  if (n > 32) return copy_chunks4(dest, src, n);
-  if (n >= 16) return copy_chunks2(dest, src, n);
-  if (n >= 8) return copy_pair<uint64_t>(dest, src, n);
-  if (n >= 4) return copy_pair<uint32_t>(dest, src, n);
-  if (n >= 2) return copy_pair<uint16_t>(dest, src, n);
+  if (n >= 16) return n > 32 ? copy_chunks4(dest, src, n) : copy_chunks2(dest, src, n);
+  if (n >= 8) return copy_halves(dest, src, n);
+  if (n >= 4) return copy_pair<uint32_t, uint64_t>(dest, src, n);
+  if (n >= 2) return copy_pair<uint16_t, uint32_t>(dest, src, n);
   if (src[0] == '\0') return false;
   dest[0] = src[0];
   return true;
 }
 
-/* The copy as its contract reads: measure, then copy. */
-GEN_COPY_COLD char *plain_copy(char *dest, const char *src, size_t n) {
+/* The copy as its contract reads: measure, then copy; a count of 0 or below reads
+** and writes nothing. */
+GEN_COPY_COLD char *plain_copy(char *dest, const char *src, int n) {
+  if (n <= 0) return dest;
 #if defined(GEN_COPY_ASK_VALGRIND)
-  if (word_copy_ok.load(std::memory_order_relaxed) < 0) ask_valgrind();
+  if (!valgrind_asked.load(std::memory_order_relaxed)) ask_valgrind();
 #endif
-  return (char *)std::memcpy(dest, src, strnlen(src, n));
+  return (char *)std::memcpy(dest, src, strnlen(src, (size_t)n));
 }
 
 }  // namespace
 
+/* A count of 0 or below wraps to a large one here and goes to the plain copy. */
 extern "C" char *gen__str_strncpy(char *dest, const char *src, int n) {
-  if (n <= 0) return dest;
-  const size_t count = (size_t)n;
-  const bool one_page = ((uintptr_t)src & (page_size - 1)) + count <= page_size;
-  if (count <= word_copy_max && one_page && word_copy_ok.load(std::memory_order_relaxed) > 0 &&
+  const size_t count = (unsigned)n;
+  const uintptr_t end_in_page = ((uintptr_t)src & (page_size - 1)) + count;
+  if (count - 1 < word_copy_max &&
+      end_in_page <= word_copy_room.load(std::memory_order_relaxed) &&
       copy_short(dest, src, count))
     return dest;
-  return plain_copy(dest, src, count);
+  return plain_copy(dest, src, n);
 }
