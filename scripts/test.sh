@@ -14,11 +14,8 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/postgresql/libpq-fe.h ] || need+=(libpq-dev)
 ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1 || need+=(postgresql)
 [ -f /usr/include/sqlext.h ] || need+=(unixodbc-dev) # the header beside the database headers
-<<<<<<< HEAD
 command -v abidiff >/dev/null || need+=(abigail-tools) # the ABI check
-=======
 command -v ninja >/dev/null || need+=(ninja-build) # the multi-configuration build
->>>>>>> 2e2f599 (Multi-configuration generators: the flavour follows the configuration in module names, definition files, pkg-config file and config package; tested with Ninja Multi-Config on Linux and in the Windows cross build)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
