@@ -5,8 +5,11 @@
 ** made after the scenario arms the point, through the recording double, with a
 ** chosen value. The sweep goes n = 1, 2, ... until a run completes without reaching
 ** its failure point, so every memory call the scenario makes has been failed once.
-** After each run it requires that no block is live and the double saw no misuse:
-** the scenario must have released what it built, whatever failed.
+** A run that reaches its point must have checked what the failing step documents,
+** its status and its one report (FailurePoint::checked). After each run the sweep
+** requires that no block is live and the double saw no misuse: the scenario must
+** have released what it built, whatever failed. How many points there are is the
+** scenario's allocation plan, not a contract, so it is not asserted.
 */
 #ifndef SQL_SWEEP_H
 #define SQL_SWEEP_H
@@ -36,19 +39,22 @@ class FailurePoint {
   ** GDBL_DUP), or -1 before it has happened. */
   int failed_kind() const { return support::nth_memory_kind(first_event_, kinds_, nth_); }
   int nth() const { return nth_; }
+  /* Said by the scenario once it has checked the failing step's status and report. */
+  void checked() { checked_ = true; }
+  bool was_checked() const { return checked_; }
 
  private:
   unsigned kinds_;
   int nth_;
   ullong value_;
   int base_ = -1, first_event_ = 0;
-  bool armed_ = false;
+  bool armed_ = false, checked_ = false;
 };
 
-/* Sweeps scenario(FailurePoint &) over every failure point and returns their number
-** (the memory calls of a run that no failure reached), or -1 when a run failed fatally. */
+/* Sweeps scenario(FailurePoint &) over every failure point: every one is reached,
+** each reached one checked by the scenario, and at least one exists. */
 template <class Scenario>
-int sweep_failures(unsigned kinds, ullong value, Scenario &&scenario) {
+void sweep_failures(unsigned kinds, ullong value, Scenario &&scenario) {
   const int limit = 100000; /* a scenario that never completes is a fault of its own */
   for (int nth = 1; nth <= limit; nth++) {
     SCOPED_TRACE("failure point " + std::to_string(nth) + ", value " + std::to_string(value));
@@ -57,14 +63,19 @@ int sweep_failures(unsigned kinds, ullong value, Scenario &&scenario) {
     scenario(point);
     EXPECT_TRUE(point.was_armed()) << "the scenario never armed its failure point";
     const bool reached = point.hit();
+    if (reached) {
+      EXPECT_TRUE(point.was_checked()) << "a failure reached but not checked";
+    }
     gdbl_fail_nth(0, 0, 0);
     EXPECT_EQ(gdbl_live_blocks(), 0) << "blocks left live";
     EXPECT_EQ(gdbl_misuses(), 0) << "misuses of the low-level services";
-    if (::testing::Test::HasFatalFailure() || !point.was_armed()) return -1;
-    if (!reached) return nth - 1;
+    if (::testing::Test::HasFatalFailure() || !point.was_armed()) return;
+    if (!reached) {
+      EXPECT_GT(nth, 1) << "the scenario makes no memory call to fail";
+      return;
+    }
   }
   ADD_FAILURE() << "no run completed within " << limit << " failure points";
-  return -1;
 }
 
 #endif /* SQL_SWEEP_H */

@@ -110,6 +110,7 @@ void statement_scenario(FailurePoint &point) {
       ** failed copy leaves the target without a block), and the releases succeed. */
       EXPECT_EQ(status, fail_status);
       EXPECT_ONE_REPORT_SINCE(from, check);
+      point.checked();
       const StrState after = state_of(*st.rec);
       EXPECT_EQ(after.s, before.s);
       EXPECT_EQ(after.len, before.len);
@@ -139,10 +140,7 @@ void statement_scenario(FailurePoint &point) {
 
 TEST_F(FailureSweepTest, StatementInATextBuffer) {
   for (const Mode &m : kModes) {
-    const int points = sweep_failures(m.kinds, m.value, statement_scenario);
-    /* The first block, two growths, the cut print's copy, the copy, the copy's
-    ** growth and its cut print: three of them duplicates. */
-    EXPECT_EQ(points, m.kinds == GDBL_FAIL_ANY ? 7 : 4);
+    sweep_failures(m.kinds, m.value, statement_scenario);
   }
 }
 
@@ -252,6 +250,7 @@ void merge_scenario(FailurePoint &point) {
       EXPECT_EQ(status, dup ? SQL_ERR_STRDUP : SQL_ERR_NO_MEMORY);
       EXPECT_ONE_REPORT_SINCE(
           event, dup ? "(raw_p1->raw) != ((void *)0)" : "((ullong)(_new_buf) > 1000)");
+      point.checked();
       expect_rows(target, want, max_rows);
       break;
     }
@@ -272,10 +271,7 @@ void merge_scenario(FailurePoint &point) {
 
 TEST_F(FailureSweepTest, MergingResultSetsWithLongColumns) {
   for (const Mode &m : kModes) {
-    const int points = sweep_failures(m.kinds, m.value, merge_scenario);
-    /* Growths: cells and flags of every column in the last three merges. Duplicates:
-    ** the non-null long texts appended, 5 + 2 + 4, then the self-merge's 15. */
-    EXPECT_EQ(points, 3 * 2 * kCols + (m.kinds == GDBL_FAIL_ANY ? 5 + 2 + 4 + 15 : 0));
+    sweep_failures(m.kinds, m.value, merge_scenario);
   }
 }
 
@@ -306,6 +302,7 @@ void fetch_scenario(FailurePoint &point) {
     if (point.hit()) {
       EXPECT_EQ(status, SQL_ERR_NO_MEMORY);
       EXPECT_ONE_REPORT_SINCE(event, "((ullong)(fetch_to->attrs) > 1000)");
+      point.checked();
       EXPECT_EQ(lists[k].attrs, nullptr);
       EXPECT_EQ(lists[k].num_attrs, 0);
       break;
@@ -328,7 +325,7 @@ void fetch_scenario(FailurePoint &point) {
 
 TEST_F(FailureSweepTest, CopyingFetchLists) {
   for (const Mode &m : kModes) {
-    EXPECT_EQ(sweep_failures(m.kinds, m.value, fetch_scenario), 3);
+    sweep_failures(m.kinds, m.value, fetch_scenario);
   }
 }
 

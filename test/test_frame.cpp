@@ -4,6 +4,7 @@
 */
 #include "sql_test.h"
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -21,6 +22,52 @@ std::string source_line(int n) {
 }
 
 using FrameTest = SqlTest;
+
+using support::alloc;
+
+/* One valid, filled record of every kind, and the out-values of the lookups. A call
+** refused by a guard must leave every byte of them as it was. */
+struct Records {
+  sql_str str{};
+  sql_search search{};
+  sql_results results{};
+  sql_fetch fetch{};
+  sql_rec rec{};
+  char buf[32] = "untouched";
+  int op = -5;
+  const char *next = "next";
+
+  Records() {
+    sql__utils_add_str(&str, "SELECT 1", 0);
+    sql__utils_build_ascii_cond("t", "f", "v", SQL_OP_EQ, &search);
+    results = support::new_set({SQL_TYPE_INT, SQL_TYPE_INT}, 1);
+    results.num_rows = 1;
+    fetch.attrs = (sql_fetch_attr *)alloc(2 * sizeof(sql_fetch_attr));
+    fetch.num_attrs = 2;
+    rec.vals = (sql_rec_val *)alloc(sizeof(sql_rec_val));
+    rec.num_vals = rec.max_vals = 1;
+    rec.vals[0].type = SQL_TYPE_LONG, rec.vals[0].raw = alloc(8);
+  }
+  ~Records() {
+    sql__utils_free_str(&str);
+    sql__utils_free_results(&results);
+    sql__utils_free_fetch(&fetch);
+    sql__utils_free_rec(&rec);
+  }
+  /* Every byte of the records and of what hangs off them. */
+  std::string bytes() const {
+    std::string b;
+    auto add = [&b](const void *p, size_t n) { b.append((const char *)p, n); };
+    add(&str, sizeof str), add(str.s, (size_t)str.len + 1);
+    add(&search, sizeof search);
+    add(&results, sizeof results), add(results.cols, 2 * sizeof(sql_col));
+    for (int c = 0; c < 2; c++) add(results.cols[c].nulls, 1), add(results.cols[c].data, 4);
+    add(&fetch, sizeof fetch), add(fetch.attrs, 2 * sizeof(sql_fetch_attr));
+    add(&rec, sizeof rec), add(rec.vals, sizeof(sql_rec_val));
+    add(buf, sizeof buf), add(&op, sizeof op), add(&next, sizeof next);
+    return b;
+  }
+};
 
 TEST_F(FrameTest, GuardBoundaryAndReportFormat) {
   char buf[ULMORA_SQL_ASC_OP_SIZE] = "keep";
@@ -61,61 +108,101 @@ TEST_F(FrameTest, GuardBoundaryAndReportFormat) {
   EXPECT_NE(source_line(std::stoi(m[1])).find("SQL_PTR_OK(asc_op_p)"), std::string::npos);
 }
 
-/* Every guard of the module: the first bad pointer of each check is reported with
-** the check's text, once, with one error signal, and nothing else happens. */
-TEST_F(FrameTest, EveryGuardReportsItsOwnText) {
-  sql_str str{};
-  sql_search search{};
-  sql_results results{};
-  sql_fetch fetch{};
-  int op = 0;
-  char *bad = bad_ptr<char>(1000);
-  struct Case {
+/* Every guard of the module, with the values 0, 1 and 1000: refused with one report
+** of the check's own text and one error signal, nothing else recorded (no status
+** check, no memory call), and no byte of any record or out-value changed. */
+TEST_F(FrameTest, EveryGuardRefusesZeroOneAndAThousandWithItsOwnReport) {
+  Records r;
+  /* A set whose column array is a bad pointer, for the merge's column guard. */
+  sql_results bad_cols{};
+  bad_cols.num_cols = 2, bad_cols.num_rows = 1;
+  struct Guard {
     const char *check;
-    std::function<int()> call;
-  } cases[] = {
-      {"((ullong)(asc_type_p) > 1000)", [&] { return sql__utils_get_asc_type(0, 0, bad); }},
-      {"((ullong)(asc_op) > 1000)", [&] { return sql__utils_get_op(bad, &op, nullptr); }},
+    std::function<int(void *)> call;
+  } const guards[] = {
+      {"((ullong)(asc_type_p) > 1000)",
+       [&](void *p) { return sql__utils_get_asc_type(0, 0, (char *)p); }},
+      {"((ullong)(asc_op) > 1000)",
+       [&](void *p) { return sql__utils_get_op((const char *)p, &r.op, &r.next); }},
       {"((ullong)(op_p) > 1000)",
-       [&] { return sql__utils_get_op("=", bad_ptr<int>(7), nullptr); }},
-      {"((ullong)(asc_op_p) > 1000)", [&] { return sql__utils_get_asc_op(0, bad); }},
-      {"((ullong)(str) > 1000)", [&] { return sql__utils_free_str(nullptr); }},
-      {"((ullong)(str) > 1000)", [&] { return sql__utils_clear_str(bad_ptr<sql_str>(1)); }},
+       [&](void *p) { return sql__utils_get_op("=", (int *)p, &r.next); }},
+      {"((ullong)(asc_op_p) > 1000)",
+       [&](void *p) { return sql__utils_get_asc_op(0, (char *)p); }},
+      {"((ullong)(str) > 1000)", [&](void *p) { return sql__utils_free_str((sql_str *)p); }},
+      {"((ullong)(str) > 1000)", [&](void *p) { return sql__utils_clear_str((sql_str *)p); }},
       {"((ullong)(from_str) > 1000) && ((ullong)(to_str) > 1000)",
-       [&] { return sql__utils_copy_str(&str, nullptr); }},
+       [&](void *p) { return sql__utils_copy_str((sql_str *)p, &r.str); }},
+      {"((ullong)(from_str) > 1000) && ((ullong)(to_str) > 1000)",
+       [&](void *p) { return sql__utils_copy_str(&r.str, (sql_str *)p); }},
       {"((ullong)(table) > 1000) && ((ullong)(field) > 1000) && ((ullong)(val) > 1000)",
-       [&] { return sql__utils_build_ascii_cond("t", "f", nullptr, 0, &search); }},
+       [&](void *p) { return sql__utils_build_ascii_cond((char *)p, "f", "v", 0, &r.search); }},
+      {"((ullong)(table) > 1000) && ((ullong)(field) > 1000) && ((ullong)(val) > 1000)",
+       [&](void *p) { return sql__utils_build_ascii_cond("t", (char *)p, "v", 0, &r.search); }},
+      {"((ullong)(table) > 1000) && ((ullong)(field) > 1000) && ((ullong)(val) > 1000)",
+       [&](void *p) { return sql__utils_build_ascii_cond("t", "f", (char *)p, 0, &r.search); }},
       {"((ullong)(search) > 1000)",
-       [&] { return sql__utils_build_ascii_cond("t", "f", "v", 0, nullptr); }},
+       [&](void *p) { return sql__utils_build_ascii_cond("t", "f", "v", 0, (sql_search *)p); }},
       {"((ullong)(search) > 1000)",
-       [&] { return sql__utils_set_ascii_cond_not_sensitive(nullptr); }},
+       [&](void *p) { return sql__utils_set_ascii_cond_not_sensitive((sql_search *)p); }},
       {"((ullong)(table) > 1000) && ((ullong)(name) > 1000)",
-       [&] { return sql__utils_build_field_cond(nullptr, "n", 0, "t2", "n2", &search); }},
+       [&](void *p) {
+         return sql__utils_build_field_cond((char *)p, "n", 0, "t2", "n2", &r.search);
+       }},
+      {"((ullong)(table) > 1000) && ((ullong)(name) > 1000)",
+       [&](void *p) {
+         return sql__utils_build_field_cond("t", (char *)p, 0, "t2", "n2", &r.search);
+       }},
       {"((ullong)(table2) > 1000) && ((ullong)(name2) > 1000)",
-       [&] { return sql__utils_build_field_cond("t", "n", 0, "t2", bad, &search); }},
+       [&](void *p) {
+         return sql__utils_build_field_cond("t", "n", 0, (char *)p, "n2", &r.search);
+       }},
+      {"((ullong)(table2) > 1000) && ((ullong)(name2) > 1000)",
+       [&](void *p) {
+         return sql__utils_build_field_cond("t", "n", 0, "t2", (char *)p, &r.search);
+       }},
       {"((ullong)(search) > 1000)",
-       [&] { return sql__utils_build_field_cond("t", "n", 0, "t2", "n2", nullptr); }},
+       [&](void *p) {
+         return sql__utils_build_field_cond("t", "n", 0, "t2", "n2", (sql_search *)p);
+       }},
       {"((ullong)(search_from) > 1000)",
-       [&] { return sql__utils_copy_search(nullptr, &search); }},
+       [&](void *p) { return sql__utils_copy_search((sql_search *)p, &r.search); }},
       {"((ullong)(search_to) > 1000)",
-       [&] { return sql__utils_copy_search(&search, nullptr); }},
-      {"((ullong)(search_rec) > 1000)", [&] { return sql__utils_free_search(nullptr); }},
-      {"((ullong)(results_rec) > 1000)", [&] { return sql__utils_free_results(nullptr); }},
+       [&](void *p) { return sql__utils_copy_search(&r.search, (sql_search *)p); }},
+      {"((ullong)(search_rec) > 1000)",
+       [&](void *p) { return sql__utils_free_search((sql_search *)p); }},
+      {"((ullong)(results_rec) > 1000)",
+       [&](void *p) { return sql__utils_free_results((sql_results *)p); }},
       {"((ullong)(results1) > 1000) && ((ullong)(results2) > 1000)",
-       [&] { return sql__utils_merge_results(&results, nullptr); }},
-      {"((ullong)(fetch_from) > 1000)", [&] { return sql__utils_copy_fetch(nullptr, &fetch); }},
-      {"((ullong)(fetch_to) > 1000)", [&] { return sql__utils_copy_fetch(&fetch, nullptr); }},
-      {"((ullong)(rec) > 1000)", [&] { return sql__utils_free_rec(nullptr); }},
+       [&](void *p) { return sql__utils_merge_results((sql_results *)p, &r.results); }},
+      {"((ullong)(results1) > 1000) && ((ullong)(results2) > 1000)",
+       [&](void *p) { return sql__utils_merge_results(&r.results, (sql_results *)p); }},
+      {"((ullong)(col1) > 1000) && ((ullong)(col2) > 1000)",
+       [&](void *p) {
+         bad_cols.cols = (sql_col *)p;
+         return sql__utils_merge_results(&r.results, &bad_cols);
+       }},
+      {"((ullong)(fetch_from) > 1000)",
+       [&](void *p) { return sql__utils_copy_fetch((sql_fetch *)p, &r.fetch); }},
+      {"((ullong)(fetch_to) > 1000)",
+       [&](void *p) { return sql__utils_copy_fetch(&r.fetch, (sql_fetch *)p); }},
+      {"((ullong)(rec) > 1000)", [&](void *p) { return sql__utils_free_rec((sql_rec *)p); }},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.check);
-    gdbl_reset();
-    EXPECT_EQ(c.call(), SQL_ERR_INTERNAL);
-    EXPECT_ONE_REPORT(c.check);
-    EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 0);
-    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+  const std::string before = r.bytes();
+  for (const Guard &g : guards) {
+    for (uintptr_t value : {(uintptr_t)0, (uintptr_t)1, (uintptr_t)1000}) {
+      SCOPED_TRACE(std::string(g.check) + " with " + std::to_string(value));
+      /* The records hold blocks, so the double is not reset: only what this call
+      ** recorded is looked at. */
+      const int from = gdbl_event_count();
+      EXPECT_EQ(g.call(bad_ptr(value)), SQL_ERR_INTERNAL);
+      ASSERT_EQ(gdbl_event_count() - from, 2) << "one report and one signal, nothing else";
+      const gdbl_event *line = gdbl_event_at(from), *signal = gdbl_event_at(from + 1);
+      ASSERT_EQ(line->what, GDBL_LOG);
+      EXPECT_TRUE(is_internal_report({line->kind, line->text}, g.check)) << line->text;
+      EXPECT_EQ(signal->what, GDBL_SIGNAL);
+      EXPECT_EQ(r.bytes(), before) << "a refused call changed a record";
+    }
   }
-  EXPECT_EQ(op, 0);
 }
 
 TEST_F(FrameTest, OnlyTheFirstOfTwoFailingGuardsIsReported) {
@@ -132,8 +219,9 @@ TEST_F(FrameTest, OnlyTheFirstOfTwoFailingGuardsIsReported) {
   EXPECT_ONE_REPORT("((ullong)(table) > 1000) && ((ullong)(name) > 1000)");
 }
 
-/* A refusing gate comes before everything: even bad pointers go unreported, no
-** out-value is written, and the gate is the only low-level call made. */
+/* A refusing gate comes before everything: even bad pointers go unreported, a
+** pointer that passes the guards (1001) is never dereferenced, no out-value is
+** written, and the gate is the only low-level call made. */
 TEST_F(FrameTest, RefusingGateIsSilentAndTouchesNothing) {
   int command = 11, len = 12, op = 13;
   unsigned char flag = 14;
@@ -141,6 +229,7 @@ TEST_F(FrameTest, RefusingGateIsSilentAndTouchesNothing) {
   char buf[32] = "untouched";
   sql_search search{};
   sql_fetch from{}, to{};
+  char *p = bad_ptr<char>(1001);
   std::function<int()> gated[] = {
       [&] { return sql__utils_get_command("SELECT x", &command, &len, &flag); },
       [&] { return sql__utils_get_asc_command(0, buf); },
@@ -154,6 +243,19 @@ TEST_F(FrameTest, RefusingGateIsSilentAndTouchesNothing) {
       [&] { return sql__utils_build_field_cond("t", "n", 0, "t2", "n2", &search); },
       [&] { return sql__utils_copy_fetch(&from, &to); },
       [&] { return sql__utils_copy_fetch(nullptr, nullptr); },
+      /* 1001 passes every guard: the gate must come before any access. */
+      [&] {
+        return sql__utils_get_command(p, bad_ptr<int>(1001), bad_ptr<int>(1001),
+                                      bad_ptr<unsigned char>(1001));
+      },
+      [&] { return sql__utils_get_asc_command(0, p); },
+      [&] { return sql__utils_get_asc_type(0, 0, p); },
+      [&] { return sql__utils_get_op(p, bad_ptr<int>(1001), bad_ptr<const char *>(1001)); },
+      [&] { return sql__utils_get_asc_op(0, p); },
+      [&] { return sql__utils_build_ascii_cond(p, p, p, 0, bad_ptr<sql_search>(1001)); },
+      [&] { return sql__utils_set_ascii_cond_not_sensitive(bad_ptr<sql_search>(1001)); },
+      [&] { return sql__utils_build_field_cond(p, p, 0, p, p, bad_ptr<sql_search>(1001)); },
+      [&] { return sql__utils_copy_fetch(bad_ptr<sql_fetch>(1001), bad_ptr<sql_fetch>(1001)); },
   };
   for (size_t i = 0; i < std::size(gated); i++) {
     SCOPED_TRACE(i);

@@ -33,14 +33,18 @@ TEST_F(IdentifierTest, AcceptsLowersOrRefusesWithOneMessage) {
       {"z9_Z0", "col", nullptr, nullptr, "z9_z0"},
       {"Aa_0", "col", nullptr, nullptr, "aa_0"},
       {"a", "col", nullptr, nullptr, "a"},
+      {"ABCDEFGHIJKLMNOPQ", "col", nullptr, nullptr, "abcdefghijklmnopq"},
       {"abcdefghijklmnopqr", "col", nullptr, nullptr, "abcdefghijklmnopqr"},
-      /* Blanks around do not count against the limit. */
+      /* Blanks around, of every kind, do not count against the limit. */
       {"  ABCDEFGHIJKLMNOPQR  ", "col", nullptr, nullptr, "abcdefghijklmnopqr"},
+      {" \tABCDEFGHIJKLMNOPQR\r\n", "col", nullptr, nullptr, "abcdefghijklmnopqr"},
       {"", "tbl", kKey542, "tbl is empty", ""},
       {"   \t ", "tbl", kKey542, "tbl is empty", ""},
       /* The label is a value, never a format. */
       {"", "%s%d", kKey542, "%s%d is empty", ""},
       {"ABCDEFGHIJKLMNOPQRS", "tbl", kKey548,
+       "tbl has more than 18 chars - ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQRS"},
+      {" ABCDEFGHIJKLMNOPQRS ", "tbl", kKey548,
        "tbl has more than 18 chars - ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQRS"},
       {" Table_Name_Far_Too_Long ", "tbl", kKey548,
        "tbl has more than 18 chars - Table_Name_Far_Too_Long", "Table_Name_Far_Too_Long"},

@@ -3,6 +3,7 @@
 */
 #include "sql_test.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -82,19 +83,21 @@ TEST_F(ListsTest, CopyOverAFullTargetFreesNothing) {
   EXPECT_EQ(sql__utils_free_fetch(&to), SQL_OK);
 }
 
-/* A source without attributes, or with a negative count, leaves the target all
-** zero and allocates nothing. */
+/* A source without attributes, or with a count of zero or less, with an array or
+** without, leaves the target all zero and allocates nothing. */
 TEST_F(ListsTest, CopyOfAnEmptyFetchListAllocatesNothing) {
   sql_fetch_attr spare[2];
-  for (int count : {0, -4}) {
-    SCOPED_TRACE(count);
-    gdbl_reset();
-    sql_fetch from{spare, count}, to{spare, 2};
-    EXPECT_EQ(sql__utils_copy_fetch(&from, &to), SQL_OK);
-    EXPECT_EQ(to.attrs, nullptr);
-    EXPECT_EQ(to.num_attrs, 0);
-    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
-    EXPECT_SILENT();
+  for (sql_fetch_attr *attrs : {spare, (sql_fetch_attr *)nullptr}) {
+    for (int count : {0, -1, -4, INT_MIN}) {
+      SCOPED_TRACE(testing::Message() << count << (attrs ? " with an array" : ""));
+      gdbl_reset();
+      sql_fetch from{attrs, count}, to{spare, 2};
+      EXPECT_EQ(sql__utils_copy_fetch(&from, &to), SQL_OK);
+      EXPECT_EQ(to.attrs, nullptr);
+      EXPECT_EQ(to.num_attrs, 0);
+      EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+      EXPECT_SILENT();
+    }
   }
 }
 
@@ -148,28 +151,53 @@ TEST_F(ListsTest, CopyOntoItselfKeepsTheList) {
   EXPECT_EQ(sql__utils_free_fetch(&f), SQL_OK);
 }
 
+/* A list without an array, or with one and a count of zero or less: the release
+** gives back the array there is, clears the record, and is harmless again. */
 TEST_F(ListsTest, ReleaseOfAnEmptyFetchListIsHarmless) {
-  sql_fetch f{nullptr, 3};
-  EXPECT_EQ(sql__utils_free_fetch(&f), SQL_OK);
-  EXPECT_EQ(f.attrs, nullptr);
-  EXPECT_EQ(f.num_attrs, 0);
-  EXPECT_EQ(sql__utils_free_fetch(&f), SQL_OK);
-  EXPECT_EQ(gdbl_calls(), 0);
+  struct Case {
+    bool array;
+    int count;
+  } const cases[] = {{false, 3}, {false, 0}, {true, 0}, {true, -1}, {true, INT_MIN}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.array << " " << c.count);
+    gdbl_reset();
+    sql_fetch f{c.array ? (sql_fetch_attr *)alloc(sizeof(sql_fetch_attr)) : nullptr, c.count};
+    const long calls = gdbl_calls();
+    EXPECT_EQ(sql__utils_free_fetch(&f), SQL_OK);
+    EXPECT_EQ(f.attrs, nullptr);
+    EXPECT_EQ(f.num_attrs, 0);
+    EXPECT_EQ(sql__utils_free_fetch(&f), SQL_OK);
+    EXPECT_EQ(count_of(GDBL_FREE), c.array ? 1 : 0);
+    EXPECT_EQ(gdbl_calls() - calls, c.array ? 1 : 0);
+    EXPECT_SILENT();
+  }
 }
 
 /* ---- Record value lists --------------------------------------------------------------- */
 
 /* The release frees the raw buffers of long entries only, passes over long entries
-** without one, and leaves what entries of the other types point at alone. */
+** without one, and leaves what entries of the other types, or of codes of no type,
+** point at alone. */
 TEST_F(ListsTest, RecordReleaseFreesTheLongValuesOnly) {
   static char foreign[] = "not the list's";
+  const int types[] = {SQL_TYPE_LONG,
+                       SQL_TYPE_INT,
+                       SQL_TYPE_LONG,
+                       SQL_TYPE_CHAR,
+                       SQL_TYPE_LONG,
+                       SQL_TYPE_FLOAT,
+                       SQL_TYPE_INT_ALT,
+                       -1,
+                       5,
+                       7,
+                       INT_MIN,
+                       INT_MAX};
+  const int n = (int)std::size(types);
   sql_rec rec{};
-  rec.vals = (sql_rec_val *)alloc(5 * sizeof(sql_rec_val));
-  rec.num_vals = 5;
-  rec.max_vals = 8;
-  const int types[] = {SQL_TYPE_LONG, SQL_TYPE_INT, SQL_TYPE_LONG, SQL_TYPE_CHAR,
-                       SQL_TYPE_LONG};
-  for (int i = 0; i < 5; i++) {
+  rec.vals = (sql_rec_val *)alloc(n * sizeof(sql_rec_val));
+  rec.num_vals = n;
+  rec.max_vals = n + 3;
+  for (int i = 0; i < n; i++) {
     rec.vals[i].type = types[i];
     rec.vals[i].raw = foreign;
   }
@@ -205,23 +233,28 @@ TEST_F(ListsTest, RecordReleaseLooksAtNumValsEntriesOnly) {
   EXPECT_EQ(count_of(GDBL_FREE), 1);
 }
 
+/* A count of zero or less holds no values: the release frees the array there is,
+** never an entry's value, clears both counts, and is harmless again. */
 TEST_F(ListsTest, RecordReleaseOfAnEmptyListClearsBothCounts) {
-  sql_rec rec{nullptr, 0, 7};
-  EXPECT_EQ(sql__utils_free_rec(&rec), SQL_OK);
-  EXPECT_EQ(rec.vals, nullptr);
-  EXPECT_EQ(rec.num_vals, 0);
-  EXPECT_EQ(rec.max_vals, 0);
-  EXPECT_EQ(sql__utils_free_rec(&rec), SQL_OK);
-  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY) + count_of(GDBL_FREE), 0);
-  EXPECT_SILENT();
-}
-
-TEST_F(ListsTest, RecordReleaseRefusesBoundaryPointers) {
-  for (uintptr_t v : {(uintptr_t)0, (uintptr_t)1, (uintptr_t)1000}) {
-    SCOPED_TRACE(v);
-    gdbl_reset();
-    EXPECT_EQ(sql__utils_free_rec(bad_ptr<sql_rec>(v)), SQL_ERR_INTERNAL);
-    EXPECT_ONE_REPORT("((ullong)(rec) > 1000)");
+  for (int count : {0, -1, INT_MIN}) {
+    for (bool array : {false, true}) {
+      SCOPED_TRACE(testing::Message() << count << (array ? " with an array" : ""));
+      gdbl_reset();
+      sql_rec rec{nullptr, count, 7};
+      if (array) {
+        rec.vals = (sql_rec_val *)alloc(sizeof(sql_rec_val));
+        rec.vals[0].type = SQL_TYPE_LONG, rec.vals[0].raw = nullptr;
+      }
+      const int calls = gdbl_memory_calls(GDBL_FAIL_ANY);
+      EXPECT_EQ(sql__utils_free_rec(&rec), SQL_OK);
+      EXPECT_EQ(rec.vals, nullptr);
+      EXPECT_EQ(rec.num_vals, 0);
+      EXPECT_EQ(rec.max_vals, 0);
+      EXPECT_EQ(sql__utils_free_rec(&rec), SQL_OK);
+      EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), calls);
+      EXPECT_EQ(count_of(GDBL_FREE), array ? 1 : 0);
+      EXPECT_SILENT();
+    }
   }
 }
 

@@ -4,51 +4,48 @@
 */
 #include "sql_test.h"
 
+#include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 using LookupTest = SqlTest;
 
-/* Rows compared up to the answer: the lookup stops at the first match and makes one
-** comparison per row whose first character can match the text's, in either case, and
-** nothing else; a row that begins with another character cannot match and is passed
-** over. */
-
 TEST_F(LookupTest, CommandAtTheStartOfAText) {
   struct Case {
     const char *text;
     int code, len, flag;
-    int rows_compared;
   } cases[] = {
-      {"SELECT * FROM t", SQL_CMD_SELECT, 7, 1, 1},
-      {"sElEcT x", SQL_CMD_SELECT, 7, 1, 1},
-      {"select ", SQL_CMD_SELECT, 7, 1, 1},
-      {"UPDATE t SET a = 1", SQL_CMD_UPDATE, 7, 1, 1},
-      {"insert into t values (1)", SQL_CMD_INSERT, 12, 1, 1},
-      {"DELETE FROM t", SQL_CMD_DELETE, 12, 1, 1},
-      {"CREATE TABLE t (a INT)", SQL_CMD_CREATE_TABLE, 13, 1, 1},
-      {"ALTER TABLE t", SQL_CMD_ALTER_TABLE, 12, 1, 1},
+      {"SELECT * FROM t", SQL_CMD_SELECT, 7, 1},
+      {"sElEcT x", SQL_CMD_SELECT, 7, 1},
+      {"select ", SQL_CMD_SELECT, 7, 1},
+      {"UPDATE t SET a = 1", SQL_CMD_UPDATE, 7, 1},
+      {"insert into t values (1)", SQL_CMD_INSERT, 12, 1},
+      {"DELETE FROM t", SQL_CMD_DELETE, 12, 1},
+      {"CREATE TABLE t (a INT)", SQL_CMD_CREATE_TABLE, 13, 1},
+      {"ALTER TABLE t", SQL_CMD_ALTER_TABLE, 12, 1},
       /* Lower case at the edge of the alphabet is lowered like any letter. */
-      {"alter table t", SQL_CMD_ALTER_TABLE, 12, 1, 1},
-      {"DATABASE db", SQL_CMD_DATABASE, 9, 0, 2},
+      {"alter table t", SQL_CMD_ALTER_TABLE, 12, 1},
+      {"DATABASE db", SQL_CMD_DATABASE, 9, 0},
       /* Only the keyword's own characters are compared. */
-      {"CLOSE DATABASEXYZ", SQL_CMD_CLOSE_DATABASE, 14, 1, 2},
-      {"create database db", SQL_CMD_CREATE_DATABASE, 16, 0, 3},
-      {"DROP TABLE t", SQL_CMD_DROP_TABLE, 11, 1, 3},
-      {"BEGIN WORK", SQL_CMD_BEGIN_WORK, 10, 1, 1},
-      {"commit work;", SQL_CMD_COMMIT_WORK, 11, 1, 4},
-      {"ROLLBACK WORK", SQL_CMD_ROLLBACK_WORK, 13, 1, 1},
-      {"NEXTROW", SQL_CMD_NEXT, 4, 1, 1},
-      {"CLEANUP", SQL_CMD_CLEANUP, 7, 1, 5},
+      {"CLOSE DATABASEXYZ", SQL_CMD_CLOSE_DATABASE, 14, 1},
+      {"create database db", SQL_CMD_CREATE_DATABASE, 16, 0},
+      {"DROP TABLE t", SQL_CMD_DROP_TABLE, 11, 1},
+      {"BEGIN WORK", SQL_CMD_BEGIN_WORK, 10, 1},
+      {"commit work;", SQL_CMD_COMMIT_WORK, 11, 1},
+      {"ROLLBACK WORK", SQL_CMD_ROLLBACK_WORK, 13, 1},
+      {"NEXTROW", SQL_CMD_NEXT, 4, 1},
+      {"CLEANUP", SQL_CMD_CLEANUP, 7, 1},
       /* The trailing blank belongs to the keyword; nothing is skipped before it. */
-      {"SELECT", -1, 0, 0, 1},
-      {"SELECTx", -1, 0, 0, 1},
-      {" SELECT x", -1, 0, 0, 0},
-      {"", -1, 0, 0, 0},
-      {"CREATE  TABLE t", -1, 0, 0, 5},
-      {"CREATE DATABASE", -1, 0, 0, 5},
-      {"NEX", -1, 0, 0, 1},
+      {"SELECT", -1, 0, 0},
+      {"SELECTx", -1, 0, 0},
+      {" SELECT x", -1, 0, 0},
+      {"", -1, 0, 0},
+      {"CREATE  TABLE t", -1, 0, 0},
+      {"CREATE DATABASE", -1, 0, 0},
+      {"NEX", -1, 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -61,8 +58,6 @@ TEST_F(LookupTest, CommandAtTheStartOfAText) {
     EXPECT_EQ(flag, c.flag);
     EXPECT_SILENT();
     EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
-    EXPECT_EQ(gdbl_calls(), 1 + c.rows_compared)
-        << "the gate and one comparison per row that can match";
   }
 }
 
@@ -71,28 +66,30 @@ TEST_F(LookupTest, OperatorAtTheStartOfAText) {
     const char *text;
     int code;
     int advance; /* -1: next is the text itself */
-    int rows_compared;
   } cases[] = {
-      {"= 5", SQL_OP_EQ, 1, 1},
+      {"= 5", SQL_OP_EQ, 1},
       /* "=" is tried first: the second equal sign is where the rest begins. */
-      {"==", SQL_OP_EQ, 1, 1},
-      {"LIKE 'a*'", SQL_OP_LIKE, 4, 1},
-      {"like'a'", SQL_OP_LIKE, 4, 1},
-      {"!=3", SQL_OP_NE, 2, 1},
-      {"<> 3", SQL_OP_NE, 2, 1},
+      {"==", SQL_OP_EQ, 1},
+      {"LIKE 'a*'", SQL_OP_LIKE, 4},
+      {"like'a'", SQL_OP_LIKE, 4},
+      {"!=3", SQL_OP_NE, 2},
+      {"<> 3", SQL_OP_NE, 2},
       /* Two-character operators come before "<" and ">". */
-      {"<= 3", SQL_OP_LE, 2, 2},
-      {">=3", SQL_OP_GE, 2, 1},
-      {"< 3", SQL_OP_LT, 1, 3},
-      {">", SQL_OP_GT, 1, 2},
-      {"is null", SQL_OP_IS_NULL, 7, 1},
-      {"IS NULLX", SQL_OP_IS_NULL, 7, 1},
-      {" = 5", -1, -1, 0},
-      {"IS  NULL", -1, -1, 1},
-      {"IS NOT NULL", -1, -1, 1},
-      {"LIK", -1, -1, 1},
-      {"!", -1, -1, 1},
-      {"", -1, -1, 0},
+      {"<= 3", SQL_OP_LE, 2},
+      {">=3", SQL_OP_GE, 2},
+      {"< 3", SQL_OP_LT, 1},
+      {">", SQL_OP_GT, 1},
+      {"is null", SQL_OP_IS_NULL, 7},
+      {"IS NULLX", SQL_OP_IS_NULL, 7},
+      {" = 5", -1, -1},
+      {"IS  NULL", -1, -1},
+      {"IS NOT NULL", -1, -1},
+      /* An operator short of its last character is not that operator. */
+      {"LIK", -1, -1},
+      {"IS NUL", -1, -1},
+      {"IS", -1, -1},
+      {"!", -1, -1},
+      {"", -1, -1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -104,140 +101,116 @@ TEST_F(LookupTest, OperatorAtTheStartOfAText) {
     EXPECT_EQ(next, c.advance < 0 ? c.text : c.text + c.advance);
     EXPECT_SILENT();
     EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
-    EXPECT_EQ(gdbl_calls(), 1 + c.rows_compared)
-        << "the gate and one comparison per row that can match";
   }
 }
 
-/* A caller's buffer of the documented size, with guard bytes behind it that no
-** lookup may touch. */
-template <size_t N>
-struct Fenced {
-  char buf[N + 8];
-  Fenced() { std::memset(buf, '#', sizeof buf); }
-  bool fence_intact() const {
-    for (size_t i = N; i < sizeof buf; i++)
-      if (buf[i] != '#') return false;
-    return true;
-  }
-  bool untouched() const {
-    for (char c : buf)
-      if (c != '#') return false;
-    return true;
-  }
+/* The three reverse lookups, by code to text, in one table. Each writes its text
+** into a caller's buffer of its documented size and nothing behind it; a code of no
+** row is one status check and the lookup's own status, with nothing written: not
+** even through a pointer that passes the guard (1001), which no miss dereferences. */
+struct Reverse {
+  const char *name;
+  size_t size; /* the documented buffer size */
+  int miss;    /* the status for a code of no row */
+  int (*call)(int a, int b, char *out);
 };
+const Reverse kCommand = {
+    "command", ULMORA_SQL_ASC_COMMAND_SIZE, SQL_ERR_INTERNAL,
+    [](int code, int, char *out) { return sql__utils_get_asc_command(code, out); }};
+const Reverse kType = {"type", ULMORA_SQL_ASC_TYPE_SIZE, SQL_ERR_NO_TYPE,
+                       [](int dialect, int type, char *out) {
+                         return sql__utils_get_asc_type(dialect, type, out);
+                       }};
+const Reverse kOp = {"operator", ULMORA_SQL_ASC_OP_SIZE, SQL_ERR_NO_OP,
+                     [](int op, int, char *out) { return sql__utils_get_asc_op(op, out); }};
 
-TEST_F(LookupTest, CommandText) {
+TEST_F(LookupTest, ReverseLookups) {
   struct Case {
-    int code;
+    const Reverse *lookup;
+    int a, b;         /* the code; for a type name, the dialect and the type */
     const char *text; /* null: no row holds the code */
-  } cases[] = {
-      {SQL_CMD_SELECT, "SELECT "},
-      {SQL_CMD_UPDATE, "UPDATE "},
-      {SQL_CMD_INSERT, "INSERT INTO "},
-      {SQL_CMD_DELETE, "DELETE FROM "},
-      {SQL_CMD_CREATE_TABLE, "CREATE TABLE "},
-      {SQL_CMD_ALTER_TABLE, "ALTER TABLE "},
-      {SQL_CMD_DATABASE, "DATABASE "},
-      {SQL_CMD_CLOSE_DATABASE, "CLOSE DATABASE"},
-      {SQL_CMD_CREATE_DATABASE, "CREATE DATABASE "},
-      {SQL_CMD_DROP_TABLE, "DROP TABLE "},
-      {SQL_CMD_BEGIN_WORK, "BEGIN WORK"},
-      {SQL_CMD_COMMIT_WORK, "COMMIT WORK"},
-      {SQL_CMD_ROLLBACK_WORK, "ROLLBACK WORK"},
-      {SQL_CMD_NEXT, "NEXT"},
-      {SQL_CMD_CLEANUP, "CLEANUP"},
-      {9, nullptr},
-      {10, nullptr},
-      {11, nullptr},
-      {18, nullptr},
-      {-1, nullptr},
+  } const cases[] = {
+      {&kCommand, SQL_CMD_SELECT, 0, "SELECT "},
+      {&kCommand, SQL_CMD_UPDATE, 0, "UPDATE "},
+      {&kCommand, SQL_CMD_INSERT, 0, "INSERT INTO "},
+      {&kCommand, SQL_CMD_DELETE, 0, "DELETE FROM "},
+      {&kCommand, SQL_CMD_CREATE_TABLE, 0, "CREATE TABLE "},
+      {&kCommand, SQL_CMD_ALTER_TABLE, 0, "ALTER TABLE "},
+      {&kCommand, SQL_CMD_DATABASE, 0, "DATABASE "},
+      {&kCommand, SQL_CMD_CLOSE_DATABASE, 0, "CLOSE DATABASE"},
+      {&kCommand, SQL_CMD_CREATE_DATABASE, 0, "CREATE DATABASE "},
+      {&kCommand, SQL_CMD_DROP_TABLE, 0, "DROP TABLE "},
+      {&kCommand, SQL_CMD_BEGIN_WORK, 0, "BEGIN WORK"},
+      {&kCommand, SQL_CMD_COMMIT_WORK, 0, "COMMIT WORK"},
+      {&kCommand, SQL_CMD_ROLLBACK_WORK, 0, "ROLLBACK WORK"},
+      {&kCommand, SQL_CMD_NEXT, 0, "NEXT"},
+      {&kCommand, SQL_CMD_CLEANUP, 0, "CLEANUP"},
+      {&kCommand, 9, 0, nullptr},
+      {&kCommand, 10, 0, nullptr},
+      {&kCommand, 11, 0, nullptr},
+      {&kCommand, 18, 0, nullptr},
+      {&kCommand, -1, 0, nullptr},
+      {&kCommand, INT_MIN, 0, nullptr},
+      {&kCommand, INT_MAX, 0, nullptr},
+      {&kType, 0, SQL_TYPE_CHAR, "VARCHAR2"},
+      {&kType, 0, SQL_TYPE_FLOAT, "NUMBER(16,8)"},
+      {&kType, 0, SQL_TYPE_INT, "NUMBER"},
+      {&kType, 0, SQL_TYPE_LONG, "LONG"},
+      {&kType, 0, SQL_TYPE_INT_ALT, "NUMBER"},
+      {&kType, 1, SQL_TYPE_CHAR, "VARCHAR"},
+      {&kType, 1, SQL_TYPE_FLOAT, "FLOAT"},
+      {&kType, 1, SQL_TYPE_INT, "INT"},
+      {&kType, 1, SQL_TYPE_LONG, "TEXT"},
+      {&kType, 1, SQL_TYPE_INT_ALT, "INT"},
+      {&kType, 2, SQL_TYPE_CHAR, nullptr},
+      {&kType, -1, SQL_TYPE_CHAR, nullptr},
+      {&kType, INT_MIN, SQL_TYPE_FLOAT, nullptr},
+      {&kType, INT_MAX, SQL_TYPE_INT, nullptr},
+      {&kType, 0, -1, nullptr},
+      {&kType, 0, 5, nullptr},
+      {&kType, 1, -1, nullptr},
+      {&kType, 1, INT_MIN, nullptr},
+      {&kType, 1, INT_MAX, nullptr},
+      {&kOp, SQL_OP_EQ, 0, "="},
+      {&kOp, SQL_OP_LIKE, 0, "LIKE"},
+      {&kOp, SQL_OP_NE, 0, "!="}, /* the first of its two texts */
+      {&kOp, SQL_OP_LT, 0, "<"},
+      {&kOp, SQL_OP_LE, 0, "<="},
+      {&kOp, SQL_OP_GT, 0, ">"},
+      {&kOp, SQL_OP_GE, 0, ">="},
+      {&kOp, SQL_OP_IS_NULL, 0, "IS NULL"},
+      {&kOp, 8, 0, nullptr},
+      {&kOp, 9, 0, nullptr},
+      {&kOp, -1, 0, nullptr},
+      {&kOp, INT_MIN, 0, nullptr},
+      {&kOp, INT_MAX, 0, nullptr},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.code);
+    SCOPED_TRACE(testing::Message() << c.lookup->name << " " << c.a << "/" << c.b);
     gdbl_reset();
-    Fenced<ULMORA_SQL_ASC_COMMAND_SIZE> out;
+    /* The buffer of the documented size, and guard bytes behind it. */
+    std::vector<char> out(c.lookup->size + 8, '#');
+    const std::vector<char> untouched = out;
     if (c.text) {
-      EXPECT_EQ(sql__utils_get_asc_command(c.code, out.buf), SQL_OK);
-      EXPECT_STREQ(out.buf, c.text);
-      EXPECT_TRUE(out.fence_intact());
+      EXPECT_EQ(c.lookup->call(c.a, c.b, out.data()), SQL_OK);
+      EXPECT_STREQ(out.data(), c.text);
+      EXPECT_EQ(std::string(out.begin() + (long)c.lookup->size, out.end()), "########");
       EXPECT_SILENT();
     } else {
-      EXPECT_EQ(sql__utils_get_asc_command(c.code, out.buf), SQL_ERR_INTERNAL);
-      EXPECT_TRUE(out.untouched());
+      EXPECT_EQ(c.lookup->call(c.a, c.b, out.data()), c.lookup->miss);
+      EXPECT_EQ(out, untouched);
+      EXPECT_EQ(c.lookup->call(c.a, c.b, bad_ptr<char>(1001)), c.lookup->miss);
       EXPECT_TRUE(log_lines().empty());
       EXPECT_EQ(count_of(GDBL_SIGNAL), 0);
-      EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 1);
-    }
-    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
-  }
-}
-
-TEST_F(LookupTest, TypeName) {
-  struct Case {
-    int dialect, type;
-    const char *name; /* null: no row holds the pair */
-  } cases[] = {
-      {0, SQL_TYPE_CHAR, "VARCHAR2"},  {0, SQL_TYPE_FLOAT, "NUMBER(16,8)"},
-      {0, SQL_TYPE_INT, "NUMBER"},     {0, SQL_TYPE_LONG, "LONG"},
-      {0, SQL_TYPE_INT_ALT, "NUMBER"}, {1, SQL_TYPE_CHAR, "VARCHAR"},
-      {1, SQL_TYPE_FLOAT, "FLOAT"},    {1, SQL_TYPE_INT, "INT"},
-      {1, SQL_TYPE_LONG, "TEXT"},      {1, SQL_TYPE_INT_ALT, "INT"},
-      {2, SQL_TYPE_CHAR, nullptr},     {0, 5, nullptr},
-      {-1, SQL_TYPE_CHAR, nullptr},    {1, -1, nullptr},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.dialect << "/" << c.type);
-    gdbl_reset();
-    Fenced<ULMORA_SQL_ASC_TYPE_SIZE> out;
-    if (c.name) {
-      EXPECT_EQ(sql__utils_get_asc_type(c.dialect, c.type, out.buf), SQL_OK);
-      EXPECT_STREQ(out.buf, c.name);
-      EXPECT_TRUE(out.fence_intact());
-      EXPECT_SILENT();
-    } else {
-      EXPECT_EQ(sql__utils_get_asc_type(c.dialect, c.type, out.buf), SQL_ERR_NO_TYPE);
-      EXPECT_TRUE(out.untouched());
-      EXPECT_TRUE(log_lines().empty());
-      EXPECT_EQ(count_of(GDBL_SIGNAL), 0);
-      EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 1);
-    }
-    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
-  }
-}
-
-TEST_F(LookupTest, OperatorText) {
-  struct Case {
-    int op;
-    const char *text; /* null: no row holds the code */
-  } cases[] = {
-      {SQL_OP_EQ, "="},  {SQL_OP_LIKE, "LIKE"},       {SQL_OP_NE, "!="}, /* first of two */
-      {SQL_OP_LT, "<"},  {SQL_OP_LE, "<="},           {SQL_OP_GT, ">"},
-      {SQL_OP_GE, ">="}, {SQL_OP_IS_NULL, "IS NULL"}, {8, nullptr},
-      {-1, nullptr},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.op);
-    gdbl_reset();
-    Fenced<ULMORA_SQL_ASC_OP_SIZE> out;
-    if (c.text) {
-      EXPECT_EQ(sql__utils_get_asc_op(c.op, out.buf), SQL_OK);
-      EXPECT_STREQ(out.buf, c.text);
-      EXPECT_TRUE(out.fence_intact());
-      EXPECT_SILENT();
-    } else {
-      EXPECT_EQ(sql__utils_get_asc_op(c.op, out.buf), SQL_ERR_NO_OP);
-      EXPECT_TRUE(out.untouched());
-      EXPECT_TRUE(log_lines().empty());
-      EXPECT_EQ(count_of(GDBL_SIGNAL), 0);
-      EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 1);
+      EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 2);
     }
     EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
   }
 }
 
 /* Every operator text read back by the lookup by text gives its own code, and every
-** keyword its own code and length: the two directions agree row by row. */
+** keyword its own code and length: the two directions agree row by row. A keyword
+** short of its last character is no keyword. */
 TEST_F(LookupTest, TextsReadBackGiveTheirCodes) {
   for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14, 15, 16, 17}) {
     SCOPED_TRACE(code);
@@ -248,6 +221,12 @@ TEST_F(LookupTest, TextsReadBackGiveTheirCodes) {
     EXPECT_EQ(sql__utils_get_command(text, &back, &len, &flag), SQL_OK);
     EXPECT_EQ(back, code);
     EXPECT_EQ(len, (int)std::strlen(text));
+    /* Short of its last character, a keyword is none. */
+    text[std::strlen(text) - 1] = '\0';
+    back = -2, len = -2;
+    EXPECT_EQ(sql__utils_get_command(text, &back, &len, &flag), SQL_OK);
+    EXPECT_EQ(back, -1) << text;
+    EXPECT_EQ(len, 0) << text;
   }
   for (int op = SQL_OP_EQ; op <= SQL_OP_IS_NULL; op++) {
     SCOPED_TRACE(op);

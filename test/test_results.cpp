@@ -138,6 +138,8 @@ TEST_F(ResultsTest, ReleaseOfAnEmptySetIsHarmless) {
   sql_results set{};
   EXPECT_EQ(sql__utils_free_results(&set), SQL_OK);
   EXPECT_TRUE(all_zero(set));
+  EXPECT_EQ(sql__utils_free_results(&set), SQL_OK);
+  EXPECT_TRUE(all_zero(set));
   EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY) + count_of(GDBL_FREE), 0);
   EXPECT_SILENT();
 }
@@ -173,20 +175,15 @@ TEST_F(ResultsTest, ReleaseOfOtherTypesFreesOnlyTheirBuffers) {
                               {SQL_TYPE_FLOAT, "1 2"},
                               {SQL_TYPE_INT, "3 4"},
                               {SQL_TYPE_INT_ALT, "5 6"},
-                              {7, "7 8"}});
+                              {7, "7 8"},
+                              {-1, "9 10"},
+                              {5, "11 12"},
+                              {INT_MIN, "13 14"},
+                              {INT_MAX, "15 16"}});
   int mark = gdbl_event_count();
   EXPECT_EQ(sql__utils_free_results(&set), SQL_OK);
-  EXPECT_EQ(events_since(mark, GDBL_FREE).size(), 11u);
+  EXPECT_EQ(events_since(mark, GDBL_FREE).size(), 2 * 9 + 1u); /* flags, cells; columns */
   EXPECT_TRUE(all_zero(set));
-}
-
-TEST_F(ResultsTest, ReleaseRefusesBoundaryPointers) {
-  for (uintptr_t v : {(uintptr_t)0, (uintptr_t)1, (uintptr_t)1000}) {
-    SCOPED_TRACE(v);
-    gdbl_reset();
-    EXPECT_EQ(sql__utils_free_results(bad_ptr<sql_results>(v)), SQL_ERR_INTERNAL);
-    EXPECT_ONE_REPORT("((ullong)(results_rec) > 1000)");
-  }
 }
 
 /* ---- Merge -------------------------------------------------------------------------- */
@@ -373,17 +370,23 @@ TEST_F(ResultsTest, MergeIntoItselfDoublesTheRows) {
   }
 }
 
+/* Nothing is called at all: no service, not even the trace gate. Also for sets
+** without columns. */
 TEST_F(ResultsTest, MergeOfASourceWithoutRowsTouchesNothing) {
-  for (int rows : {0, -1}) {
+  for (int rows : {0, -1, INT_MIN}) {
     SCOPED_TRACE(rows);
     sql_results target = make_set({{SQL_TYPE_INT, "1 2"}}, 10);
     sql_results source = make_set({{SQL_TYPE_INT, ""}}, 0);
+    sql_results bare_target{nullptr, 0, 3, 7}, bare_source{nullptr, 0, rows, 0};
     source.num_rows = rows;
     const sql_results before = target;
-    const int mark = gdbl_event_count();
+    const long calls = gdbl_calls();
     EXPECT_EQ(sql__utils_merge_results(&target, &source), SQL_OK);
-    EXPECT_EQ(gdbl_event_count(), mark);
+    EXPECT_EQ(sql__utils_merge_results(&bare_target, &bare_source), SQL_OK);
+    EXPECT_EQ(gdbl_calls(), calls);
     EXPECT_TRUE(same_set(target, before));
+    EXPECT_EQ(bare_target.num_rows, 3);
+    EXPECT_EQ(bare_target.max_rows, 7);
     EXPECT_EQ(sql__utils_free_results(&target), SQL_OK);
     EXPECT_EQ(sql__utils_free_results(&source), SQL_OK);
   }
@@ -463,12 +466,17 @@ TEST_F(ResultsTest, MergeStopsAtAColumnThatFailsItsChecks) {
       {"col1->type == col2->type", SQL_TYPE_INT, SQL_TYPE_INT_ALT},
       {"col1->type != col2->type", 7, 7},
       {"col1->type != col2->type", -1, -1},
+      {"col1->type != col2->type", 5, 5},
+      {"col1->type != col2->type", INT_MIN, INT_MIN},
+      {"col1->type != col2->type", INT_MAX, INT_MAX},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.check + std::to_string(c.type2));
     gdbl_reset();
     sql_results target = make_set({{SQL_TYPE_LONG, "a b"}, {c.type2, "1 2"}});
     sql_results source = make_set({{SQL_TYPE_LONG, "c - d"}, {c.source_type2, "3 4 5"}});
+    sql_col second; /* a byte copy of the column the merge stops at */
+    std::memcpy(&second, &target.cols[1], sizeof second);
     const int live = gdbl_live_blocks();
     const int mark = gdbl_event_count();
     EXPECT_EQ(sql__utils_merge_results(&target, &source), SQL_ERR_INTERNAL);
@@ -481,6 +489,7 @@ TEST_F(ResultsTest, MergeStopsAtAColumnThatFailsItsChecks) {
     EXPECT_EQ(events_since(mark, GDBL_DUP).size(), 2u);
     EXPECT_EQ(gdbl_live_blocks(), live);
     EXPECT_EQ(gdbl_block_size(target.cols[1].nulls), 2u);
+    EXPECT_EQ(std::memcmp(&target.cols[1], &second, sizeof second), 0);
     EXPECT_EQ(target.num_rows, 2);
     EXPECT_EQ(target.max_rows, 2);
     EXPECT_EQ(rows_of(target, 0), (Rows{"a", "b"}));

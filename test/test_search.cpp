@@ -5,6 +5,7 @@
 #include "sql_test.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -89,8 +90,13 @@ TEST_F(SearchTest, AsciiCondOperatorRule) {
       {SQL_OP_NE, "x*", SQL_OP_NE},
       {SQL_OP_GE, "5", SQL_OP_GE},
       {SQL_OP_IS_NULL, "", SQL_OP_IS_NULL},
+      /* A code of no operator is stored as given; only the code of "LIKE" is read. */
       {99, "x", 99},
       {-1, "*", -1},
+      {8, "v*", 8},
+      {1001, "v*", 1001},
+      {INT_MIN, "v*", INT_MIN},
+      {INT_MAX, "v*", INT_MAX},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.op) + " " + c.val);
@@ -117,6 +123,11 @@ TEST_F(SearchTest, FieldCondOperatorRuleLooksAtTheFirstColumnOnly) {
       {SQL_OP_LIKE, "I*", "Id", SQL_OP_LIKE},
       {SQL_OP_LT, "I*", "Id", SQL_OP_LT},
       {42, "Id", "Id", 42},
+      {-1, "I*", "Id", -1},
+      {8, "I*", "Id", 8},
+      {1001, "Id", "Id", 1001},
+      {INT_MIN, "I*", "Id", INT_MIN},
+      {INT_MAX, "Id", "Id", INT_MAX},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.name2);
@@ -132,16 +143,18 @@ TEST_F(SearchTest, FieldCondOperatorRuleLooksAtTheFirstColumnOnly) {
   }
 }
 
-/* Each text of a column-to-value condition at its field's limit and one past it: the
-** longer one is cut with one report and one signal, and the call still succeeds. */
+/* Each text of a column-to-value condition one short of its field's limit, at it and
+** one past it: the longer one is cut with one report and one signal, and the call
+** still succeeds. */
 TEST_F(SearchTest, AsciiCondTextsAreCutToTheirFields) {
-  const std::string t18 = text_of(18), t19 = text_of(19, 'A');
-  const std::string v64 = text_of(64), v65 = text_of(65, 'A');
+  const std::string t17 = text_of(17), t18 = text_of(18), t19 = text_of(19, 'A');
+  const std::string v63 = text_of(63), v64 = text_of(64), v65 = text_of(65, 'A');
   struct Case {
     std::string table, field, val, check;
   } cases[] = {
-      {t18, "f", "v", ""},          {t19, "f", "v", kTableCheck}, {"t", t18, "v", ""},
-      {"t", t19, "v", kFieldCheck}, {"t", "f", v64, ""},          {"t", "f", v65, kValCheck},
+      {t17, "f", "v", ""}, {t18, "f", "v", ""}, {t19, "f", "v", kTableCheck},
+      {"t", t17, "v", ""}, {"t", t18, "v", ""}, {"t", t19, "v", kFieldCheck},
+      {"t", "f", v63, ""}, {"t", "f", v64, ""}, {"t", "f", v65, kValCheck},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.check);
@@ -187,7 +200,8 @@ TEST_F(SearchTest, FieldCondTextsAreCutToTheirFields) {
   const std::string name = "((name)?(int)strlen(name):0) <= (sizeof(field_cond->name)-1)";
   const std::string name2 = "((name2)?(int)strlen(name2):0) <= (sizeof(field_cond->name2)-1)";
   const std::string T18 = text_of(18, 'A'), T19 = text_of(19, 'A'), T64 = text_of(64, 'A'),
-                    T65 = text_of(65, 'A'), N19 = text_of(19, 'A');
+                    T65 = text_of(65, 'A'), T300 = text_of(300, 'A'), N18 = text_of(18, 'A'),
+                    N19 = text_of(19, 'A');
   struct Case {
     std::string table, name, table2, name2;
     std::vector<std::string> checks;
@@ -196,10 +210,14 @@ TEST_F(SearchTest, FieldCondTextsAreCutToTheirFields) {
       {T19, "n", "t", "n", {fld1}},
       {T64, "n", "t", "n", {fld1}},
       {T65, "n", "t", "n", {lwr1, fld1}},
+      {T300, "n", "t", "n", {lwr1, fld1}},
       {"t", "n", T18, "n", {}},
       {"t", "n", T19, "n", {fld2}},
+      {"t", "n", T64, "n", {fld2}},
       {"t", "n", T65, "n", {lwr2, fld2}},
+      {"t", N18, "t", "n", {}},
       {"t", N19, "t", "n", {name}},
+      {"t", "n", "t", N18, {}},
       {"t", "n", "t", N19, {name2}},
       {T65, N19, T65, N19, {lwr1, lwr2, fld1, name, fld2, name2}},
   };
@@ -249,7 +267,7 @@ TEST_F(SearchTest, TwentyFirstConditionIsRefused) {
 }
 
 TEST_F(SearchTest, BadCountIsRefusedByBothBuilders) {
-  for (int count : {-1, 20, 21, 1 << 30}) {
+  for (int count : {-1, 20, 21, 1 << 30, INT_MIN}) {
     SCOPED_TRACE(count);
     sql_search s = dirty_search();
     s.num_conds = count;
@@ -370,7 +388,7 @@ TEST_F(SearchTest, CopyReplacesTheWholeTarget) {
 }
 
 TEST_F(SearchTest, CopyOfAnEmptySearchIsAllZero) {
-  for (int count : {0, -5}) {
+  for (int count : {0, -1, -5, INT_MIN}) {
     SCOPED_TRACE(count);
     sql_search from = dirty_search();
     from.num_conds = count;
@@ -378,7 +396,9 @@ TEST_F(SearchTest, CopyOfAnEmptySearchIsAllZero) {
     to.num_conds = 4;
     EXPECT_EQ(sql__utils_copy_search(&from, &to), SQL_OK);
     EXPECT_TRUE(all_zero(&to, sizeof to));
+    EXPECT_EQ(from.num_conds, count);
   }
+  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
   /* Emptying keeps the old slots; a copy of the emptied search has none of them. */
   sql_search from{};
   ASSERT_EQ(sql__utils_build_ascii_cond("t", "f", "v", SQL_OP_EQ, &from), SQL_OK);
@@ -435,32 +455,6 @@ TEST_F(SearchTest, EmptyingResetsTheCountOnly) {
   EXPECT_EQ(sql__utils_free_search(&s), SQL_OK);
   EXPECT_EQ(s.num_conds, 0);
   EXPECT_SILENT();
-}
-
-TEST_F(SearchTest, GuardsRefuseBoundaryPointers) {
-  for (uintptr_t v : {(uintptr_t)1, (uintptr_t)1000}) {
-    SCOPED_TRACE(v);
-    sql_search s{};
-    gdbl_reset();
-    EXPECT_EQ(sql__utils_build_ascii_cond(bad_ptr<char>(v), "f", "v", 0, &s), SQL_ERR_INTERNAL);
-    EXPECT_ONE_REPORT(
-        "((ullong)(table) > 1000) && ((ullong)(field) > 1000) && ((ullong)(val) > 1000)");
-    gdbl_reset();
-    EXPECT_EQ(sql__utils_build_field_cond("t", "n", 0, bad_ptr<char>(v), "m", &s),
-              SQL_ERR_INTERNAL);
-    EXPECT_ONE_REPORT("((ullong)(table2) > 1000) && ((ullong)(name2) > 1000)");
-    gdbl_reset();
-    EXPECT_EQ(sql__utils_copy_search(&s, bad_ptr<sql_search>(v)), SQL_ERR_INTERNAL);
-    EXPECT_ONE_REPORT("((ullong)(search_to) > 1000)");
-    gdbl_reset();
-    EXPECT_EQ(sql__utils_free_search(bad_ptr<sql_search>(v)), SQL_ERR_INTERNAL);
-    EXPECT_ONE_REPORT("((ullong)(search_rec) > 1000)");
-    gdbl_reset();
-    EXPECT_EQ(sql__utils_set_ascii_cond_not_sensitive(bad_ptr<sql_search>(v)),
-              SQL_ERR_INTERNAL);
-    EXPECT_ONE_REPORT("((ullong)(search) > 1000)");
-    EXPECT_EQ(s.num_conds, 0);
-  }
 }
 
 }  // namespace

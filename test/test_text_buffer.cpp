@@ -48,7 +48,7 @@ TEST_F(TextBufferTest, FirstAppendGrowsByNeedAndSlackOrTwiceTheNeed) {
       {false, 1999, 4000, true},  /* need 2000: both rules meet */
       {false, 2000, 4002, true},  /* need 2001: twice the need */
       {false, 5000, 10002, true}, /* need 5001 */
-      {true, 0, 2000, false},
+      {true, 0, 2000, false},     {true, 1998, 2000, false},
       {true, 1999, 2000, false}, /* one character short of the block */
       {true, 2000, 4002, true},  /* one more: twice the need */
   };
@@ -64,9 +64,7 @@ TEST_F(TextBufferTest, FirstAppendGrowsByNeedAndSlackOrTwiceTheNeed) {
     EXPECT_EQ(sql__utils_add_str(&str, c.chars ? text.c_str() : nullptr, 0), SQL_OK);
     expect_holds(str, text, c.size);
     EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_REALLOC) - reallocs, c.grows ? 1 : 0);
-    if (c.grows) {
-      EXPECT_EQ(gdbl_block_size(str.s), (ullong)c.size);
-    }
+    EXPECT_EQ(gdbl_block_size(str.s), (ullong)c.size);
     EXPECT_SILENT();
     EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
   }
@@ -351,25 +349,30 @@ TEST_F(TextBufferTest, FailedFirstBlockLeavesTheRecordWithoutOne) {
 
 /* ---- Copying and releasing -------------------------------------------------------------- */
 
+/* Also of the empty text: a block of one byte, a size of zero. */
 TEST_F(TextBufferTest, CopyIsExactlyAsLongAsItsText) {
-  sql_str from{}, to{};
-  ASSERT_EQ(sql__utils_add_str(&from, "0123456789", 0), SQL_OK);
-  const sql_str before = from;
-  EXPECT_EQ(sql__utils_copy_str(&from, &to), SQL_OK);
-  EXPECT_NE(to.s, from.s);
-  expect_holds(to, "0123456789", 10);
-  EXPECT_EQ(gdbl_block_size(to.s), 11u);
-  EXPECT_EQ(from.s, before.s);
-  expect_holds(from, "0123456789", 2011);
+  for (const std::string text : {"0123456789", ""}) {
+    SCOPED_TRACE(text);
+    const int len = (int)text.size();
+    sql_str from{}, to{};
+    ASSERT_EQ(sql__utils_add_str(&from, text.c_str(), 0), SQL_OK);
+    const sql_str before = from;
+    EXPECT_EQ(sql__utils_copy_str(&from, &to), SQL_OK);
+    EXPECT_NE(to.s, from.s);
+    expect_holds(to, text, len);
+    EXPECT_EQ(gdbl_block_size(to.s), (ullong)len + 1);
+    EXPECT_EQ(from.s, before.s);
+    expect_holds(from, text, len + 2001);
 
-  /* The next append to the copy reallocates. */
-  int reallocs = gdbl_memory_calls(GDBL_FAIL_REALLOC);
-  EXPECT_EQ(sql__utils_add_str(&to, "x", 0), SQL_OK);
-  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_REALLOC), reallocs + 1);
-  expect_holds(to, "0123456789x", 2012); /* need 12, plus 2000 */
-  EXPECT_SILENT();
-  EXPECT_EQ(sql__utils_free_str(&from), SQL_OK);
-  EXPECT_EQ(sql__utils_free_str(&to), SQL_OK);
+    /* The next append to the copy reallocates. */
+    int reallocs = gdbl_memory_calls(GDBL_FAIL_REALLOC);
+    EXPECT_EQ(sql__utils_add_str(&to, "x", 0), SQL_OK);
+    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_REALLOC), reallocs + 1);
+    expect_holds(to, text + "x", len + 2002); /* the need, plus 2000 */
+    EXPECT_SILENT();
+    EXPECT_EQ(sql__utils_free_str(&from), SQL_OK);
+    EXPECT_EQ(sql__utils_free_str(&to), SQL_OK);
+  }
 }
 
 /* A duplicate that fails, by null or by any other value the pointer rule refuses,
@@ -421,18 +424,22 @@ TEST_F(TextBufferTest, CopyOntoItselfKeepsTheRecordAndCallsNothing) {
 }
 
 /* A source without a block has no text to duplicate: the double answers null, and
-** the copy fails cleanly. */
-TEST_F(TextBufferTest, CopyOfARecordWithoutABlockFailsCleanly) {
+** the copy fails cleanly, leaving the target empty. Printing it is harmless. */
+TEST_F(TextBufferTest, RecordWithoutABlockFailsToCopyCleanlyAndPrints) {
   sql_str from{}, to{};
   EXPECT_EQ(sql__utils_copy_str(&from, &to), SQL_ERR_STRDUP);
   EXPECT_ONE_REPORT("(to_str->s) != ((void *)0)");
   EXPECT_EQ(to.s, nullptr);
+  EXPECT_EQ(to.len, 0);
+  EXPECT_EQ(to.size, 0);
+  EXPECT_EQ(sql__utils_print_str(&from), SQL_OK);
 }
 
 TEST_F(TextBufferTest, FreeReleasesOnceAndIsHarmlessAgain) {
   sql_str str{};
   EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
-  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+  EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
+  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY) + count_of(GDBL_FREE), 0);
 
   ASSERT_EQ(sql__utils_add_str(&str, "abc", 0), SQL_OK);
   char *block = str.s;
@@ -459,7 +466,8 @@ TEST_F(TextBufferTest, PrintWritesOneSqlLineCutAfter5000Characters) {
   struct Case {
     int chars;
     bool cut;
-  } cases[] = {{0, false}, {8, false}, {5000, false}, {5001, true}, {12000, true}};
+  } cases[] = {{0, false},    {8, false},   {4999, false},
+               {5000, false}, {5001, true}, {12000, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.chars);
     gdbl_reset();
