@@ -13,92 +13,113 @@ namespace {
 
 using LookupTest = SqlTest;
 
+/* The lookups by text, each case with the answer it must give: the code, and the
+** keyword's length and flag or where the text after the operator begins. */
+struct CommandCase {
+  const char *text;
+  int code, len, flag;
+} const kCommandCases[] = {
+    {"SELECT * FROM t", SQL_CMD_SELECT, 7, 1},
+    {"sElEcT x", SQL_CMD_SELECT, 7, 1},
+    {"select ", SQL_CMD_SELECT, 7, 1},
+    {"UPDATE t SET a = 1", SQL_CMD_UPDATE, 7, 1},
+    {"insert into t values (1)", SQL_CMD_INSERT, 12, 1},
+    {"DELETE FROM t", SQL_CMD_DELETE, 12, 1},
+    {"delete from t", SQL_CMD_DELETE, 12, 1},
+    {"CREATE TABLE t (a INT)", SQL_CMD_CREATE_TABLE, 13, 1},
+    {"ALTER TABLE t", SQL_CMD_ALTER_TABLE, 12, 1},
+    /* Lower case at the edge of the alphabet is lowered like any letter. */
+    {"alter table t", SQL_CMD_ALTER_TABLE, 12, 1},
+    {"DATABASE db", SQL_CMD_DATABASE, 9, 0},
+    /* Only the keyword's own characters are compared. */
+    {"CLOSE DATABASEXYZ", SQL_CMD_CLOSE_DATABASE, 14, 1},
+    {"create database db", SQL_CMD_CREATE_DATABASE, 16, 0},
+    {"CREATE DATABASE d", SQL_CMD_CREATE_DATABASE, 16, 0},
+    {"DROP TABLE t", SQL_CMD_DROP_TABLE, 11, 1},
+    {"BEGIN WORK", SQL_CMD_BEGIN_WORK, 10, 1},
+    {"commit work;", SQL_CMD_COMMIT_WORK, 11, 1},
+    {"ROLLBACK WORK", SQL_CMD_ROLLBACK_WORK, 13, 1},
+    {"NEXTROW", SQL_CMD_NEXT, 4, 1},
+    {"CLEANUP", SQL_CMD_CLEANUP, 7, 1},
+    /* The trailing blank belongs to the keyword; nothing is skipped before it. */
+    {"SELECT", -1, 0, 0},
+    {"UPDATE", -1, 0, 0},
+    {"SELECTx", -1, 0, 0},
+    {" SELECT x", -1, 0, 0},
+    {"", -1, 0, 0},
+    {"CREATE  TABLE t", -1, 0, 0},
+    {"CREATE DATABASE", -1, 0, 0},
+    {"NEX", -1, 0, 0},
+};
+
+struct OpCase {
+  const char *text;
+  int code;
+  int advance; /* -1: next is the text itself */
+} const kOpCases[] = {
+    {"= 5", SQL_OP_EQ, 1},
+    /* "=" is tried first: the second equal sign is where the rest begins. */
+    {"==", SQL_OP_EQ, 1},
+    {"LIKE 'a*'", SQL_OP_LIKE, 4},
+    {"like'a'", SQL_OP_LIKE, 4},
+    {"like 'a*'", SQL_OP_LIKE, 4},
+    {"!=3", SQL_OP_NE, 2},
+    {"<> 3", SQL_OP_NE, 2},
+    /* Two-character operators come before "<" and ">". */
+    {"<= 3", SQL_OP_LE, 2},
+    {"<= 5", SQL_OP_LE, 2},
+    {">=3", SQL_OP_GE, 2},
+    {"< 3", SQL_OP_LT, 1},
+    {"<", SQL_OP_LT, 1},
+    {">", SQL_OP_GT, 1},
+    {"is null", SQL_OP_IS_NULL, 7},
+    {"IS NULL", SQL_OP_IS_NULL, 7},
+    {"IS NULLX", SQL_OP_IS_NULL, 7},
+    {" = 5", -1, -1},
+    {"x = 1", -1, -1},
+    {"IS  NULL", -1, -1},
+    {"IS NOT NULL", -1, -1},
+    /* An operator short of its last character is not that operator. */
+    {"LIK", -1, -1},
+    {"IS NUL", -1, -1},
+    {"IS", -1, -1},
+    {"!", -1, -1},
+    {"", -1, -1},
+};
+
+void expect_command(const CommandCase &c) {
+  SCOPED_TRACE(c.text);
+  int code = 99, len = 99;
+  unsigned char flag = 99;
+  EXPECT_EQ(sql__utils_get_command(c.text, &code, &len, &flag), SQL_OK);
+  EXPECT_EQ(code, c.code);
+  EXPECT_EQ(len, c.len);
+  EXPECT_EQ(flag, c.flag);
+}
+
+void expect_op(const OpCase &c) {
+  SCOPED_TRACE(c.text);
+  int op = 99;
+  const char *next = nullptr;
+  EXPECT_EQ(sql__utils_get_op(c.text, &op, &next), SQL_OK);
+  EXPECT_EQ(op, c.code);
+  EXPECT_EQ(next, c.advance < 0 ? c.text : c.text + c.advance);
+}
+
+/* Each lookup by text is silent and allocates nothing. */
 TEST_F(LookupTest, CommandAtTheStartOfAText) {
-  struct Case {
-    const char *text;
-    int code, len, flag;
-  } cases[] = {
-      {"SELECT * FROM t", SQL_CMD_SELECT, 7, 1},
-      {"sElEcT x", SQL_CMD_SELECT, 7, 1},
-      {"select ", SQL_CMD_SELECT, 7, 1},
-      {"UPDATE t SET a = 1", SQL_CMD_UPDATE, 7, 1},
-      {"insert into t values (1)", SQL_CMD_INSERT, 12, 1},
-      {"DELETE FROM t", SQL_CMD_DELETE, 12, 1},
-      {"CREATE TABLE t (a INT)", SQL_CMD_CREATE_TABLE, 13, 1},
-      {"ALTER TABLE t", SQL_CMD_ALTER_TABLE, 12, 1},
-      /* Lower case at the edge of the alphabet is lowered like any letter. */
-      {"alter table t", SQL_CMD_ALTER_TABLE, 12, 1},
-      {"DATABASE db", SQL_CMD_DATABASE, 9, 0},
-      /* Only the keyword's own characters are compared. */
-      {"CLOSE DATABASEXYZ", SQL_CMD_CLOSE_DATABASE, 14, 1},
-      {"create database db", SQL_CMD_CREATE_DATABASE, 16, 0},
-      {"DROP TABLE t", SQL_CMD_DROP_TABLE, 11, 1},
-      {"BEGIN WORK", SQL_CMD_BEGIN_WORK, 10, 1},
-      {"commit work;", SQL_CMD_COMMIT_WORK, 11, 1},
-      {"ROLLBACK WORK", SQL_CMD_ROLLBACK_WORK, 13, 1},
-      {"NEXTROW", SQL_CMD_NEXT, 4, 1},
-      {"CLEANUP", SQL_CMD_CLEANUP, 7, 1},
-      /* The trailing blank belongs to the keyword; nothing is skipped before it. */
-      {"SELECT", -1, 0, 0},
-      {"SELECTx", -1, 0, 0},
-      {" SELECT x", -1, 0, 0},
-      {"", -1, 0, 0},
-      {"CREATE  TABLE t", -1, 0, 0},
-      {"CREATE DATABASE", -1, 0, 0},
-      {"NEX", -1, 0, 0},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.text);
+  for (const CommandCase &c : kCommandCases) {
     gdbl_reset();
-    int code = 99, len = 99;
-    unsigned char flag = 99;
-    EXPECT_EQ(sql__utils_get_command(c.text, &code, &len, &flag), SQL_OK);
-    EXPECT_EQ(code, c.code);
-    EXPECT_EQ(len, c.len);
-    EXPECT_EQ(flag, c.flag);
+    expect_command(c);
     EXPECT_SILENT();
     EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
   }
 }
 
 TEST_F(LookupTest, OperatorAtTheStartOfAText) {
-  struct Case {
-    const char *text;
-    int code;
-    int advance; /* -1: next is the text itself */
-  } cases[] = {
-      {"= 5", SQL_OP_EQ, 1},
-      /* "=" is tried first: the second equal sign is where the rest begins. */
-      {"==", SQL_OP_EQ, 1},
-      {"LIKE 'a*'", SQL_OP_LIKE, 4},
-      {"like'a'", SQL_OP_LIKE, 4},
-      {"!=3", SQL_OP_NE, 2},
-      {"<> 3", SQL_OP_NE, 2},
-      /* Two-character operators come before "<" and ">". */
-      {"<= 3", SQL_OP_LE, 2},
-      {">=3", SQL_OP_GE, 2},
-      {"< 3", SQL_OP_LT, 1},
-      {">", SQL_OP_GT, 1},
-      {"is null", SQL_OP_IS_NULL, 7},
-      {"IS NULLX", SQL_OP_IS_NULL, 7},
-      {" = 5", -1, -1},
-      {"IS  NULL", -1, -1},
-      {"IS NOT NULL", -1, -1},
-      /* An operator short of its last character is not that operator. */
-      {"LIK", -1, -1},
-      {"IS NUL", -1, -1},
-      {"IS", -1, -1},
-      {"!", -1, -1},
-      {"", -1, -1},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.text);
+  for (const OpCase &c : kOpCases) {
     gdbl_reset();
-    int op = 99;
-    const char *next = nullptr;
-    EXPECT_EQ(sql__utils_get_op(c.text, &op, &next), SQL_OK);
-    EXPECT_EQ(op, c.code);
-    EXPECT_EQ(next, c.advance < 0 ? c.text : c.text + c.advance);
+    expect_op(c);
     EXPECT_SILENT();
     EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
   }
@@ -251,43 +272,10 @@ class BeforeInitTest : public SqlTest {
 };
 
 TEST_F(BeforeInitTest, LookupsByTextAnswerAsAfterInit) {
-  struct Command {
-    const char *text;
-    int code, len, flag;
-  } commands[] = {
-      {"SELECT * FROM t", SQL_CMD_SELECT, 7, 1},
-      {"delete from t", SQL_CMD_DELETE, 12, 1},
-      {"CREATE DATABASE d", SQL_CMD_CREATE_DATABASE, 16, 0},
-      {"CLEANUP", SQL_CMD_CLEANUP, 7, 1},
-      {"UPDATE", -1, 0, 0},
-      {"", -1, 0, 0},
-  };
-  struct Op {
-    const char *text;
-    int code, len;
-  } ops[] = {
-      {"<= 5", SQL_OP_LE, 2},         {"<", SQL_OP_LT, 1}, {"like 'a*'", SQL_OP_LIKE, 4},
-      {"IS NULL", SQL_OP_IS_NULL, 7}, {"x = 1", -1, 0},    {"", -1, 0},
-  };
   for (int round = 0; round < 2; round++) {
     SCOPED_TRACE(round ? "after init" : "before init");
-    for (const Command &c : commands) {
-      SCOPED_TRACE(c.text);
-      int code = 99, len = 99;
-      unsigned char flag = 99;
-      EXPECT_EQ(sql__utils_get_command(c.text, &code, &len, &flag), SQL_OK);
-      EXPECT_EQ(code, c.code);
-      EXPECT_EQ(len, c.len);
-      EXPECT_EQ(flag, c.flag);
-    }
-    for (const Op &o : ops) {
-      SCOPED_TRACE(o.text);
-      int op = 99;
-      const char *next = nullptr;
-      EXPECT_EQ(sql__utils_get_op(o.text, &op, &next), SQL_OK);
-      EXPECT_EQ(op, o.code);
-      EXPECT_EQ(next, o.text + o.len);
-    }
+    for (const CommandCase &c : kCommandCases) expect_command(c);
+    for (const OpCase &c : kOpCases) expect_op(c);
     EXPECT_EQ(sql__utils_init(), SQL_OK);
   }
   EXPECT_SILENT();
