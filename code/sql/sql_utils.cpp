@@ -213,39 +213,63 @@ static constexpr int sql_ascii_lower(int c) {
 }
 
 /* For each character, the rows of a table whose text begins with it under that rule,
-** one bit per row in table order. A row whose first character differs from a text's
-** cannot match it, so a lookup compares only the rows of the text's first character. */
+** in table order: count[c] row numbers from rows[at[c]]. A row whose first character
+** differs from a text's cannot match it, so a lookup compares only the rows of the
+** text's first character. The rows are grouped by their lowered first character; a
+** capital letter shares the group of its small one. */
+template <size_t N>
 struct sql_first_index {
-  unsigned rows[256];
+  unsigned char at[256], count[256], rows[N];
 };
 
 template <class Row, size_t N>
-static constexpr sql_first_index sql_index_first(const Row (&table)[N]) {
-  static_assert(N <= 32, "one bit per row");
-  sql_first_index index{};
-  for (int c = 0; c < 256; c++)
+static constexpr sql_first_index<N> sql_index_first(const Row (&table)[N]) {
+  static_assert(N < 256, "a row number fits a byte");
+  sql_first_index<N> index{};
+  unsigned char next = 0;
+  for (int c = 0; c < 256; c++) {
+    const int group = sql_ascii_lower(c);
+    if (group != c) continue; /* a capital: filled from its small letter below */
+    index.at[c] = next;
     for (size_t i = 0; i < N; i++)
-      if (sql_ascii_lower((unsigned char)table[i].text[0]) == sql_ascii_lower(c))
-        index.rows[c] |= 1u << i;
+      if (sql_ascii_lower((unsigned char)table[i].text[0]) == c) {
+        index.rows[next++] = (unsigned char)i;
+        index.count[c]++;
+      }
+  }
+  for (int c = 'A'; c <= 'Z'; c++) {
+    index.at[c] = index.at[sql_ascii_lower(c)];
+    index.count[c] = index.count[sql_ascii_lower(c)];
+  }
   return index;
 }
 
-static constexpr sql_first_index sql_command_first = sql_index_first(sql_command_table);
-static constexpr sql_first_index sql_op_first = sql_index_first(sql_op_table);
+static constexpr auto sql_command_first = sql_index_first(sql_command_table);
+static constexpr auto sql_op_first = sql_index_first(sql_op_table);
 
 /* Nothing is left to prepare: the tables are complete when the module loads. Kept,
 ** and harmless to call at any time, for callers written to call it first. */
 int sql__utils_init(void) { return SQL_OK; }
 
 /* The first row, in table order, whose text begins `text`, letters compared without
-** regard to case over the row's own length only; null when no row matches. */
+** regard to case over the row's own length only; null when no row matches. The
+** index gives the rows of the text's first character; of those, a row of two or more
+** characters whose second character differs from the text's is passed over here,
+** so that gen__str_ncmp_nc is asked only about rows that may match. The text's
+** second character exists: its first is not the terminator, which begins no row. */
 template <class Row, size_t N>
-static const Row *sql_match(const Row (&table)[N], const sql_first_index &first,
+static const Row *sql_match(const Row (&table)[N], const sql_first_index<N> &first,
                             const char *text) {
-  unsigned rows = first.rows[(unsigned char)text[0]];
-  for (size_t i = 0; rows != 0; i++, rows >>= 1)
-    if ((rows & 1) && gen__str_ncmp_nc(text, table[i].text, table[i].len) == 0)
-      return &table[i];
+  const unsigned char c = (unsigned char)text[0];
+  const unsigned char *row = first.rows + first.at[c], *end = row + first.count[c];
+  if (row == end) return nullptr;
+  const int second = sql_ascii_lower((unsigned char)text[1]);
+  for (; row != end; row++) {
+    const Row &candidate = table[*row];
+    if (candidate.len > 1 && sql_ascii_lower((unsigned char)candidate.text[1]) != second)
+      continue;
+    if (gen__str_ncmp_nc(text, candidate.text, candidate.len) == 0) return &candidate;
+  }
   return nullptr;
 }
 
