@@ -21,10 +21,9 @@
 #define ULMORA_GEN_BUILD
 #include "../../code/gen/gen_lowlevel.h"
 
-#include <atomic>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
 #if defined(__SSE2__) || defined(_M_X64)
 #define GEN_COPY_SSE2 1
 #include <emmintrin.h>
@@ -48,6 +47,16 @@
 #define GEN_COPY_COLD __attribute__((noinline))
 #endif
 
+/* Relaxed atomic loads and stores, by the compiler's built-ins: the modules use the C
+** headers alone, as a toolchain may have no C++ library (<atomic>). Only the Linux
+** path stores; elsewhere the value never changes after loading. */
+#if defined(__GNUC__) || defined(__clang__)
+#define GEN_COPY_LOAD(v) __atomic_load_n(&(v), __ATOMIC_RELAXED)
+#define GEN_COPY_STORE(v, x) __atomic_store_n(&(v), (x), __ATOMIC_RELAXED)
+#else
+#define GEN_COPY_LOAD(v) (v)
+#endif
+
 namespace {
 
 /* The longest count the word copy takes, and the page it must stay in. */
@@ -59,13 +68,13 @@ const uintptr_t page_size = 4096;
 ** is nothing until the first copy, which takes the plain path, has asked valgrind;
 ** racing first calls all store the same answer. */
 #if defined(GEN_COPY_CHECKED_BUILD)
-std::atomic<uintptr_t> word_copy_room{0};
+uintptr_t word_copy_room = 0;
 #elif defined(_WIN32)
-std::atomic<uintptr_t> word_copy_room{page_size};
+uintptr_t word_copy_room = page_size;
 #else
 #define GEN_COPY_ASK_VALGRIND 1
-std::atomic<uintptr_t> word_copy_room{0};
-std::atomic<bool> valgrind_asked{false};
+uintptr_t word_copy_room = 0;
+bool valgrind_asked = false;
 
 /* Valgrind loads the parts of its tools into the program through LD_PRELOAD, as
 ** libraries named "vgpreload_<tool>-...". Those of the tools that check accesses
@@ -74,12 +83,12 @@ std::atomic<bool> valgrind_asked{false};
 GEN_COPY_COLD void ask_valgrind() {
   static const char *const checkers[] = {"vgpreload_memcheck", "vgpreload_helgrind",
                                          "vgpreload_drd"};
-  const char *preload = std::getenv("LD_PRELOAD");
+  const char *preload = getenv("LD_PRELOAD");
   bool checked = false;
   for (const char *checker : checkers)
-    if (preload && std::strstr(preload, checker)) checked = true;
-  word_copy_room.store(checked ? 0 : page_size, std::memory_order_relaxed);
-  valgrind_asked.store(true, std::memory_order_relaxed);
+    if (preload && strstr(preload, checker)) checked = true;
+  GEN_COPY_STORE(word_copy_room, checked ? 0 : page_size);
+  GEN_COPY_STORE(valgrind_asked, true);
 }
 #endif
 
@@ -88,12 +97,12 @@ GEN_COPY_COLD void ask_valgrind() {
 template <class W>
 W load(const char *p) {
   W w;
-  std::memcpy(&w, p, sizeof w);
+  memcpy(&w, p, sizeof w);
   return w;
 }
 template <class W>
 void store(char *p, W w) {
-  std::memcpy(p, &w, sizeof w);
+  memcpy(p, &w, sizeof w);
 }
 
 /* Non-zero when some byte of w is 0: only a byte of 0 borrows into its top bit
@@ -197,9 +206,9 @@ bool copy_short(char *dest, const char *src, size_t n) {
 GEN_COPY_COLD char *plain_copy(char *dest, const char *src, int n) {
   if (n <= 0) return dest;
 #if defined(GEN_COPY_ASK_VALGRIND)
-  if (!valgrind_asked.load(std::memory_order_relaxed)) ask_valgrind();
+  if (!GEN_COPY_LOAD(valgrind_asked)) ask_valgrind();
 #endif
-  return (char *)std::memcpy(dest, src, strnlen(src, (size_t)n));
+  return (char *)memcpy(dest, src, strnlen(src, (size_t)n));
 }
 
 }  // namespace
@@ -208,8 +217,7 @@ GEN_COPY_COLD char *plain_copy(char *dest, const char *src, int n) {
 extern "C" char *gen__str_strncpy(char *dest, const char *src, int n) {
   const size_t count = (unsigned)n;
   const uintptr_t end_in_page = ((uintptr_t)src & (page_size - 1)) + count;
-  if (count - 1 < word_copy_max &&
-      end_in_page <= word_copy_room.load(std::memory_order_relaxed) &&
+  if (count - 1 < word_copy_max && end_in_page <= GEN_COPY_LOAD(word_copy_room) &&
       copy_short(dest, src, count))
     return dest;
   return plain_copy(dest, src, n);

@@ -11,35 +11,35 @@
 #include "../../code/gen/gen_lowlevel.h"
 #include "gen_strings.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 extern "C" {
 
 /* ---- Memory ------------------------------------------------------------------------ */
 
 void *gen__mem_malloc(ullong size, int, const char *, int) {
-  return std::malloc(size ? (size_t)size : 1);
+  return malloc(size ? (size_t)size : 1);
 }
 
 void *gen__mem_realloc(void *block, ullong size, int, const char *, int) {
-  return std::realloc(block, size ? (size_t)size : 1);
+  return realloc(block, size ? (size_t)size : 1);
 }
 
-void gen__mem_free(void *block, int, const char *, int) { std::free(block); }
+void gen__mem_free(void *block, int, const char *, int) { free(block); }
 
 void *gen__mem_memcpy(void *dest, const void *src, ullong count) {
-  return std::memcpy(dest, src, (size_t)count);
+  return memcpy(dest, src, (size_t)count);
 }
 
 /* A null text has no copy: the caller reports the failed duplicate. */
 char *gen__str_dup_fn(const char *text, const char *, int) {
   if (!text) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  char *copy = (char *)std::malloc(n);
-  return copy ? (char *)std::memcpy(copy, text, n) : nullptr;
+  size_t n = strlen(text) + 1;
+  char *copy = (char *)malloc(n);
+  return copy ? (char *)memcpy(copy, text, n) : nullptr;
 }
 
 /* ---- Strings ----------------------------------------------------------------------- */
@@ -69,11 +69,11 @@ void gen__log_write(const char *kind, const char *format, ...) {
   va_list args, again;
   va_start(args, format);
   va_copy(again, args);
-  int n = std::vsnprintf(small, sizeof small, format, args);
+  int n = vsnprintf(small, sizeof small, format, args);
   va_end(args);
   char *text = small;
-  if (n >= (int)sizeof small && (text = (char *)std::malloc((size_t)n + 1)) != nullptr)
-    std::vsnprintf(text, (size_t)n + 1, format, again);
+  if (n >= (int)sizeof small && (text = (char *)malloc((size_t)n + 1)) != nullptr)
+    vsnprintf(text, (size_t)n + 1, format, again);
   va_end(again);
   if (n < 0 || !text) return;
   while (n > 0 && text[n - 1] == '\n') text[--n] = '\0';
@@ -81,27 +81,27 @@ void gen__log_write(const char *kind, const char *format, ...) {
   /* Room for the kind, ": " and a line end before every line of the text. */
   size_t lines = 1;
   for (int i = 0; i < n; i++) lines += text[i] == '\n';
-  const size_t head = std::strlen(kind) + 2;
-  char *out = (char *)std::malloc((size_t)n + lines * (head + 1) + 1);
+  const size_t head = strlen(kind) + 2;
+  char *out = (char *)malloc((size_t)n + lines * (head + 1) + 1);
   if (out) {
     char *p = out;
     for (const char *line = text;;) {
-      const char *end = std::strchr(line, '\n');
-      const size_t len = end ? (size_t)(end - line) : std::strlen(line);
-      p += std::sprintf(p, "%s: ", kind);
-      std::memcpy(p, line, len);
+      const char *end = strchr(line, '\n');
+      const size_t len = end ? (size_t)(end - line) : strlen(line);
+      p += sprintf(p, "%s: ", kind);
+      memcpy(p, line, len);
       p += len;
       *p++ = '\n';
       if (!end) break;
       line = end + 1;
     }
-    const char *path = std::getenv("GEN_LOG_FILE");
-    FILE *file = (path && *path) ? std::fopen(path, "a") : nullptr;
-    std::fwrite(out, 1, (size_t)(p - out), file ? file : stderr);
-    if (file) std::fclose(file);
-    std::free(out);
+    const char *path = getenv("GEN_LOG_FILE");
+    FILE *file = (path && *path) ? fopen(path, "a") : nullptr;
+    fwrite(out, 1, (size_t)(p - out), file ? file : stderr);
+    if (file) fclose(file);
+    free(out);
   }
-  if (text != small) std::free(text);
+  if (text != small) free(text);
 }
 
 bool gen__log_print_debug(const char *) { return true; }

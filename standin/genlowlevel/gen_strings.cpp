@@ -4,15 +4,15 @@
 */
 #include "gen_strings.h"
 
-#include <cstddef>
-#include <cstring>
+#include <stddef.h>
+#include <string.h>
 
 namespace genstr {
 
 char *ncpy(char *dest, const char *src, int n) {
   size_t len = 0;
   if (src && n > 0) len = strnlen(src, (size_t)n);
-  std::memcpy(dest, src ? src : "", len);
+  memcpy(dest, src ? src : "", len);
   dest[len] = '\0';
   return dest;
 }
@@ -33,7 +33,7 @@ int ncmp_nc(const char *text, const char *keyword, int len) {
   return 0;
 }
 
-const char *strchr(const char *text, const char *ch) { return std::strchr(text, ch[0]); }
+const char *strchr(const char *text, const char *ch) { return ::strchr(text, ch[0]); }
 
 char *lwr(char *text) {
   for (char *p = text; *p; p++) *p = (char)ascii_lower((unsigned char)*p);
@@ -45,10 +45,10 @@ int tolower2(int c) { return ascii_lower(c); }
 static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 int trim(char *text) {
-  size_t start = 0, end = std::strlen(text);
+  size_t start = 0, end = strlen(text);
   while (start < end && is_blank(text[start])) start++;
   while (end > start && is_blank(text[end - 1])) end--;
-  std::memmove(text, text + start, end - start);
+  memmove(text, text + start, end - start);
   text[end - start] = '\0';
   return (int)(end - start);
 }
@@ -59,7 +59,7 @@ const char *key_text(const char *key) {
   static const char mark[] = "@$@#";
   const char *text = key;
   for (int field = 0; field < 4; field++) {
-    const char *next = std::strstr(text, mark);
+    const char *next = strstr(text, mark);
     if (!next) return key;
     text = next + sizeof mark - 1;
   }
