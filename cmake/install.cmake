@@ -28,6 +28,11 @@ install(TARGETS sql gen_lowlevel EXPORT UlmoraSQLTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${ULMORA_INSTALL_INCLUDEDIR})
+# Windows with MinGW: the MSVC-style import libraries beside the MinGW ones (an MSVC
+# build installs its own .lib as each module's import library above).
+if(ULMORA_MSVC_IMPORT_LIBS)
+  install(FILES ${ULMORA_MSVC_IMPORT_LIBS} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 install(EXPORT UlmoraSQLTargets NAMESPACE UlmoraSQL:: DESTINATION ${ULMORA_INSTALL_CMAKEDIR})
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/UlmoraSQLConfig.cmake.in

@@ -3,14 +3,26 @@
 # link or lld-link) and for MinGW-w64. Included from the top CMakeLists.txt once the
 # targets sql and gen_lowlevel exist.
 
+set(ULMORA_MSVC_IMPORT_LIBS "")
+
 # The definition file is the export table: by name, nothing else.
 target_sources(sql PRIVATE ${ULMORA_SQL_DEF})
 set_target_properties(sql gen_lowlevel PROPERTIES IMPORT_PREFIX "")
 # The low-level services DLL is delay-loaded: bound at the first call of one of its
 # functions, not when the SQL DLL loads.
 if(MSVC)
-  target_link_libraries(sql PRIVATE gen_lowlevel delayimp)
+  # The linker fills the delay-import directory; the helper that binds at the first
+  # call comes from delayimp.lib, or from where the toolchain file says.
+  set(ULMORA_DELAYLOAD_LIBRARY delayimp CACHE STRING "The library of the delay-load helper")
+  target_link_libraries(sql PRIVATE gen_lowlevel ${ULMORA_DELAYLOAD_LIBRARY})
   target_link_options(sql PRIVATE "/DELAYLOAD:${ULMORA_GEN_NAME}.dll")
+  # As with MinGW below, the SQL DLL's entry point is its own DllMain. A toolchain
+  # without the C runtime's start-up code (ULMORA_NO_CRT_STARTUP) gives the stand-in,
+  # which has no DllMain, no entry point: msvcrt.dll sets itself up when it loads.
+  target_link_options(sql PRIVATE /entry:DllMain)
+  if(ULMORA_NO_CRT_STARTUP)
+    target_link_options(gen_lowlevel PRIVATE /noentry)
+  endif()
 else()
   # MinGW has no /DELAYLOAD: the SQL DLL links a delay-import library instead of
   # the import library, made by dlltool from the functions the header declares.
@@ -44,8 +56,42 @@ else()
   add_dependencies(sql gen_lowlevel_delay gen_lowlevel)
   target_link_libraries(sql PRIVATE
     ${PROJECT_BINARY_DIR}/lib/gen_lowlevel_delay.${ULMORA_FLAVOUR}.a)
+  # An MSVC-style import library (.lib) beside each MinGW one (.dll.a), made by
+  # llvm-dlltool from the same definition files, for programs that MSVC's linkers
+  # link against the MinGW-built DLLs. Installed with them (cmake/install.cmake).
+  find_program(ULMORA_LLVM_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool)
+  if(ULMORA_LLVM_DLLTOOL)
+    set(_gen_def ${PROJECT_BINARY_DIR}/gen_lowlevel.${ULMORA_FLAVOUR}.def)
+    foreach(target sql gen_lowlevel)
+      set(_def ${ULMORA_SQL_DEF})
+      if(target STREQUAL gen_lowlevel)
+        set(_def ${_gen_def})
+      endif()
+      set(_lib $<TARGET_LINKER_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.lib)
+      add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${ULMORA_LLVM_DLLTOOL} -m i386:x86-64 -d ${_def} -l ${_lib} VERBATIM)
+      list(APPEND ULMORA_MSVC_IMPORT_LIBS ${_lib})
+    endforeach()
+  else()
+    message(STATUS "no llvm-dlltool (Debian: llvm-14): no MSVC-style import libraries")
+  endif()
   # The module's entry point is its DllMain itself, not the C runtime's start-up
   # code: loading and unloading do nothing else. The module has no static
   # constructor, destructor or thread-local data for that code to run.
   target_link_options(sql PRIVATE -nostartfiles -Wl,--entry=DllMain)
+endif()
+
+# The test suite of this build run against the DLLs of another build of the same
+# sources, such as the MSVC-ABI build, whose toolchain cannot build the test
+# programs (scripts/test-msvc.sh): with ULMORA_TEST_DLLS_FROM naming that build's
+# folder of DLLs, each module's DLL is replaced by the one of the same name from
+# there once it is linked. The import libraries stay this build's; both DLLs export
+# the same names, so the programs bind to the replacements.
+set(ULMORA_TEST_DLLS_FROM "" CACHE PATH "Folder of the DLLs the tests run against")
+if(ULMORA_TEST_DLLS_FROM)
+  foreach(target sql gen_lowlevel)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy ${ULMORA_TEST_DLLS_FROM}/$<TARGET_FILE_NAME:${target}>
+        $<TARGET_FILE:${target}>)
+  endforeach()
 endif()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the library for 64-bit Windows with MinGW-w64 and runs the whole test
-# suite under Wine, in a Wine prefix of the build tree. Installs what the build needs
-# when it is missing (Debian packages; needs root or sudo). scripts/test.sh runs it
-# after the Linux suite.
+# suite under Wine, in a Wine prefix of the build tree; then the same with Ninja
+# Multi-Config (scripts/test-multiconfig.sh), and the MSVC-ABI DLLs built with
+# clang-cl and lld-link with the suite run against them (scripts/test-msvc.sh).
+# Installs what the builds need when it is missing (Debian packages; needs root or
+# sudo). scripts/test.sh runs it after the Linux suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-win64
@@ -10,7 +12,7 @@ build=build-win64
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 need=()
 command -v cmake >/dev/null || need+=(cmake)
-for pkg in g++-mingw-w64-x86-64 wine wine64 googletest ninja-build; do
+for pkg in g++-mingw-w64-x86-64 wine wine64 googletest ninja-build clang-14 lld-14 llvm-14; do
   installed "$pkg" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -54,5 +56,10 @@ fi
 # Debug and Release in one build tree of a multi-configuration generator.
 if [ $status -eq 0 ]; then
   bash scripts/test-multiconfig.sh cmake/mingw-w64-x86_64.cmake build-win64-multi || status=$?
+fi
+# Both DLLs built with the MSVC toolchain's conventions (clang-cl, lld-link), the
+# suite run against them, and the MSVC-style import libraries of both toolchains.
+if [ $status -eq 0 ]; then
+  bash scripts/test-msvc.sh || status=$?
 fi
 exit $status

@@ -18,9 +18,11 @@ if(WIN32)
   string(STRIP "${table}" table)
   string(REPLACE "\n" ";" actual "${table}")
   # Every entry of the address table has a name (no export by ordinal alone) and
-  # lies in code (no data, no forwarder).
-  string(REGEX MATCH "Export Address Table[ \t]+([0-9a-fA-F]+)" _ "${dump}")
-  math(EXPR n_addresses "0x${CMAKE_MATCH_1}")
+  # lies in code (no data, no forwarder). objdump lists the entries that hold an
+  # address; an empty slot exports nothing (lld-link leaves ordinal 0 empty when the
+  # ordinals start at 0), so it is not counted.
+  string(REGEX MATCHALL "[0-9a-fA-F]+ [A-Za-z]+ RVA\n" entries "${dump}")
+  list(LENGTH entries n_addresses)
   list(LENGTH actual n_named)
   if(NOT n_addresses EQUAL n_named)
     message(FATAL_ERROR "${n_addresses} exports, ${n_named} of them by name")
@@ -29,7 +31,6 @@ if(WIN32)
   set(base 0x${CMAKE_MATCH_1})
   string(REGEX MATCHALL
     "[0-9]+ [^ \n]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +[^\n]+\n[^\n]*CODE" code "${heads}")
-  string(REGEX MATCHALL "[0-9a-fA-F]+ [A-Za-z]+ RVA\n" entries "${dump}")
   foreach(e IN LISTS entries)
     string(STRIP "${e}" e)
     string(REGEX MATCH "^([0-9a-fA-F]+) " _ "${e}")

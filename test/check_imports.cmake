@@ -1,7 +1,9 @@
 # Checks what a Windows module imports: its import table names only the system and
 # the C runtime, and the delay-loaded DLL is no import of its own, only named by the
-# module for its delay-load descriptor (the linker that builds it may leave the PE
-# header's delay-import entry empty, so the name in the image is what shows it).
+# module for its delay-load descriptor. The MSVC linkers fill the PE header's
+# delay-import directory, which then names exactly that DLL (read with READOBJ,
+# llvm-readobj, when given; DIRECTORY=ON requires the directory); the MinGW linker
+# leaves it empty, so the name in the image is what shows it there.
 set(allowed kernel32.dll msvcrt.dll)
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -23,4 +25,22 @@ file(STRINGS ${MODULE} named REGEX "${DELAYED}")
 if(NOT named)
   message(FATAL_ERROR "${MODULE} has no delay-load descriptor for ${DELAYED}")
 endif()
-message(STATUS "imports: ${imported}; ${DELAYED} by delay-load")
+string(REGEX MATCH "Entry d [0-9a-fA-F]+ ([0-9a-fA-F]+) Delay Import Directory" _ "${dump}")
+set(size "${CMAKE_MATCH_1}")
+set(directory "the delay-import directory is empty")
+if(size AND NOT size MATCHES "^0+$")
+  set(directory "the delay-import directory has 0x${size} bytes")
+  if(READOBJ)
+    execute_process(COMMAND ${READOBJ} --coff-imports ${MODULE} OUTPUT_VARIABLE imports
+      RESULT_VARIABLE rc)
+    string(REGEX MATCHALL "DelayImport {\n *Name: [^\n]+" rows "${imports}")
+    string(REGEX REPLACE "DelayImport {\n *Name: " "" delayed "${rows}")
+    if(rc OR NOT delayed STREQUAL DELAYED)
+      message(FATAL_ERROR "${MODULE}: the delay-import directory names '${delayed}'")
+    endif()
+    set(directory "the delay-import directory names ${delayed}")
+  endif()
+elseif(DIRECTORY)
+  message(FATAL_ERROR "${MODULE}: ${directory}")
+endif()
+message(STATUS "imports: ${imported}; ${DELAYED} by delay-load; ${directory}")

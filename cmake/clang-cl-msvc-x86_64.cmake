@@ -1,0 +1,65 @@
+# Cross build for 64-bit Windows with the MSVC toolchain's conventions: clang-cl and
+# lld-link (Debian: clang-14, lld-14, llvm-14) targeting x86_64-pc-windows-msvc,
+# with the MinGW-w64 headers and import libraries (g++-mingw-w64-x86-64) in place of
+# the Windows SDK and the Visual C++ runtime, which this machine does not have.
+#   cmake -S . -B build-msvc -DCMAKE_TOOLCHAIN_FILE=cmake/clang-cl-msvc-x86_64.cmake \
+#     -DBUILD_TESTING=OFF
+# CMake takes its MSVC rules for it (MSVC is true), as for clang-cl on Windows. The
+# DLLs it makes are real MSVC-ABI modules. There is no MSVC-ABI C++ standard library
+# here, so only the modules are built (C headers, no <cstring>); the test programs of
+# scripts/test-msvc.sh are MinGW-built and load these DLLs.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
+
+set(ULMORA_MINGW x86_64-w64-mingw32)
+set(ULMORA_MINGW_ROOT /usr/${ULMORA_MINGW})
+foreach(tool clang-cl lld-link llvm-lib llvm-rc llvm-mt)
+  string(REPLACE "-" "_" var ${tool})
+  find_program(ULMORA_${var} NAMES ${tool}-14 ${tool} REQUIRED)
+endforeach()
+set(CMAKE_C_COMPILER ${ULMORA_clang_cl})
+set(CMAKE_CXX_COMPILER ${ULMORA_clang_cl})
+set(CMAKE_LINKER ${ULMORA_lld_link})
+set(CMAKE_AR ${ULMORA_llvm_lib})
+set(CMAKE_RC_COMPILER ${ULMORA_llvm_rc})
+set(CMAKE_MT ${ULMORA_llvm_mt})
+set(CMAKE_OBJDUMP ${ULMORA_MINGW}-objdump)
+set(CMAKE_C_COMPILER_TARGET x86_64-pc-windows-msvc)
+set(CMAKE_CXX_COMPILER_TARGET x86_64-pc-windows-msvc)
+
+# Compiling: the MinGW-w64 headers as the system headers. A GNU version makes
+# _mingw.h take its clang paths (lowering _MSC_VER instead would make CMake take
+# clang-cl for a compiler of 1997); msvcrt's own printf family; no stack cookies,
+# whose runtime is the Visual C++ one.
+set(_ulmora_cflags "-imsvc ${ULMORA_MINGW_ROOT}/include -fgnuc-version=4.2.1 -D__USE_MINGW_ANSI_STDIO=0 /GS-")
+set(CMAKE_C_FLAGS_INIT "${_ulmora_cflags}")
+set(CMAKE_CXX_FLAGS_INIT "${_ulmora_cflags}")
+
+# Linking: MinGW-w64's C runtime and kernel32 import libraries in place of the
+# default libraries (cache entries, so that CMake's own defaults do not replace
+# them), no manifest (llvm-mt embeds none), and the image base under the name that
+# MinGW-w64's delay-load helper (in libmingwex.a) uses, as GNU ld gives it. With
+# Microsoft's toolchain delayimp.lib holds that helper; here libmingwex.a does, so
+# the project's delay-load library is empty.
+set(_ulmora_libs "${ULMORA_MINGW_ROOT}/lib/libmingwex.a ${ULMORA_MINGW_ROOT}/lib/libmsvcrt.a ${ULMORA_MINGW_ROOT}/lib/libkernel32.a")
+set(CMAKE_C_STANDARD_LIBRARIES "${_ulmora_libs}" CACHE STRING "Libraries linked by default")
+set(CMAKE_CXX_STANDARD_LIBRARIES "${_ulmora_libs}" CACHE STRING "Libraries linked by default")
+foreach(kind SHARED EXE MODULE)
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT
+    "/nodefaultlib /manifest:no /alternatename:__image_base__=__ImageBase /alternatename:_fltused=__ImageBase")
+endforeach()
+set(ULMORA_DELAYLOAD_LIBRARY "" CACHE STRING "The library of the delay-load helper")
+# The Visual C++ runtime's DLL start-up code is not here either: a DLL's entry point
+# is its own (ULMORA_DLL_ENTRY: DllMain, or none).
+set(ULMORA_NO_CRT_STARTUP ON)
+
+# No C runtime start-up code for executables: CMake's checks build static libraries.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+set(CMAKE_FIND_ROOT_PATH ${ULMORA_MINGW_ROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The MSVC-ABI build of both DLLs (clang-cl and lld-link, cmake/clang-cl-msvc-x86_64.cmake)
+# and what proves it under Wine:
+#   1. the whole Windows test suite, MinGW-built, run against the MSVC-ABI DLLs
+#      (export and import tables with the filled delay-import directory, loading
+#      test included);
+#   2. the MSVC-style import libraries of both toolchains: a small C program compiled
+#      with clang-cl and linked by lld-link against an installed .lib alone, run
+#      beside the installed DLLs, for the MSVC-ABI tree and for the MinGW tree.
+# Called by scripts/test-windows.sh, which has built the MinGW tree (build-win64),
+# installed the packages and keeps Wine's server running for WINEPREFIX.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+fail() { echo "test-msvc: $*" >&2; exit 1; }
+mingw=/usr/x86_64-w64-mingw32
+
+echo "== MSVC-ABI build: clang-cl and lld-link"
+cmake -S . -B build-msvc -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/clang-cl-msvc-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DULMORA_BENCH=OFF >/dev/null
+cmake --build build-msvc -j "$jobs"
+
+echo "== the Windows suite against the MSVC-ABI DLLs"
+cmake -S . -B build-win64-msvc -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DULMORA_BENCH=OFF -DULMORA_WINEPREFIX="$WINEPREFIX" \
+  -DULMORA_TEST_DLLS_FROM="$PWD/build-msvc/bin" >/dev/null
+cmake --build build-win64-msvc -j "$jobs"
+for m in SQL GenLowLevel; do
+  cmp -s "build-msvc/bin/Ulmora.win64.opt.$m.dll" "build-win64-msvc/bin/Ulmora.win64.opt.$m.dll" ||
+    fail "the suite's tree does not hold the MSVC-ABI $m DLL"
+done
+ctest --test-dir build-win64-msvc --output-on-failure
+
+echo "== MSVC-style import libraries: clang-cl and lld-link against an installed .lib"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install build-msvc --prefix "$work/msvc" >/dev/null
+cmake --install build-win64 --prefix "$work/mingw" >/dev/null
+cflags=(--target=x86_64-pc-windows-msvc -imsvc "$mingw/include" -fgnuc-version=4.2.1
+  -D__USE_MINGW_ANSI_STDIO=0 /GS- /W4 /WX /O2 /nologo)
+for tree in msvc mingw; do
+  prefix=$work/$tree
+  lib=$prefix/lib/Ulmora.win64.opt.SQL.lib
+  [ -f "$lib" ] || fail "the $tree tree installs no $(basename "$lib")"
+  out=$work/app-$tree
+  mkdir -p "$out"
+  clang-cl-14 "${cflags[@]}" -I"$prefix/include/ulmora" /c test/consumer/consumer.c \
+    test/msvc/start.c /Fo"$out/" >/dev/null
+  # The library's .lib alone, beside the C runtime and kernel32 of MinGW-w64.
+  lld-link-14 /nologo /nodefaultlib /subsystem:console /out:"$out/consumer.exe" \
+    "$out/consumer.obj" "$out/start.obj" "$lib" \
+    "$mingw/lib/libmingwex.a" "$mingw/lib/libmsvcrt.a" "$mingw/lib/libkernel32.a"
+  cp "$prefix"/bin/*.dll "$out/"
+  answer=$(cd "$out" && wine consumer.exe </dev/null 2>"$out/stderr" | tr -d '\r') ||
+    fail "the $tree consumer failed: $answer $(cat "$out/stderr")"
+  [ "$answer" = "consumer: ok" ] || fail "the $tree consumer said: $answer $(cat "$out/stderr")"
+  echo "test-msvc: a clang-cl program linked against the $tree tree's .lib alone ran"
+done
+
+# The config package of the MinGW tree gives an MSVC consumer that .lib to link.
+cmake -S test/consumer -B "$work/consumer" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang-cl-msvc-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DUlmoraSQL_DIR="$(dirname "$(find "$work/mingw" -name UlmoraSQLConfig.cmake)")" >/dev/null
+grep -q "Ulmora.win64.opt.SQL.lib" "$work/consumer/build.ninja" &&
+  ! grep -q "Ulmora.win64.opt.SQL.dll.a" "$work/consumer/build.ninja" ||
+  fail "the config package does not give an MSVC consumer the .lib"
+echo "test-msvc: the config package links an MSVC consumer against the .lib"
