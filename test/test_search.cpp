@@ -242,8 +242,21 @@ TEST_F(SearchTest, FieldCondTextsAreCutToTheirFields) {
   }
 }
 
-/* Twenty conditions of both kinds fit; the 21st of either kind is refused and the
-** search stays as it was, byte for byte. */
+/* Both builders refuse a search that has no free slot, or a count below zero, with
+** the full-search report, and leave it as it was, byte for byte. */
+void expect_both_builders_refuse(sql_search &s) {
+  sql_search before; /* a byte copy: padding included, unlike an assignment */
+  std::memcpy(&before, &s, sizeof before);
+  gdbl_reset();
+  EXPECT_EQ(sql__utils_build_ascii_cond("T", "x", "v", SQL_OP_EQ, &s), SQL_ERR_INTERNAL);
+  EXPECT_ONE_REPORT(kFullCheck);
+  gdbl_reset();
+  EXPECT_EQ(sql__utils_build_field_cond("T", "x", SQL_OP_EQ, "U", "y", &s), SQL_ERR_INTERNAL);
+  EXPECT_ONE_REPORT(kFullCheck);
+  EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0);
+}
+
+/* Twenty conditions of both kinds fit; the 21st of either kind is refused. */
 TEST_F(SearchTest, TwentyFirstConditionIsRefused) {
   sql_search s{};
   for (int i = 0; i < 20; i++) {
@@ -256,14 +269,7 @@ TEST_F(SearchTest, TwentyFirstConditionIsRefused) {
     EXPECT_EQ(s.conds[i].is_field, i % 2 ? 0 : 1);
   }
   EXPECT_SILENT();
-  const sql_search before = s;
-  gdbl_reset();
-  EXPECT_EQ(sql__utils_build_ascii_cond("T", "x", "v", SQL_OP_EQ, &s), SQL_ERR_INTERNAL);
-  EXPECT_ONE_REPORT(kFullCheck);
-  gdbl_reset();
-  EXPECT_EQ(sql__utils_build_field_cond("T", "x", SQL_OP_EQ, "U", "y", &s), SQL_ERR_INTERNAL);
-  EXPECT_ONE_REPORT(kFullCheck);
-  EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0);
+  expect_both_builders_refuse(s);
 }
 
 TEST_F(SearchTest, BadCountIsRefusedByBothBuilders) {
@@ -271,14 +277,7 @@ TEST_F(SearchTest, BadCountIsRefusedByBothBuilders) {
     SCOPED_TRACE(count);
     sql_search s = dirty_search();
     s.num_conds = count;
-    const sql_search before = s;
-    gdbl_reset();
-    EXPECT_EQ(sql__utils_build_ascii_cond("t", "f", "v", SQL_OP_EQ, &s), SQL_ERR_INTERNAL);
-    EXPECT_ONE_REPORT(kFullCheck);
-    gdbl_reset();
-    EXPECT_EQ(sql__utils_build_field_cond("t", "f", SQL_OP_EQ, "t", "f", &s), SQL_ERR_INTERNAL);
-    EXPECT_ONE_REPORT(kFullCheck);
-    EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0);
+    expect_both_builders_refuse(s);
   }
 }
 
