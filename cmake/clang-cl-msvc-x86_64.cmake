@@ -40,13 +40,17 @@ set(CMAKE_CXX_FLAGS_INIT "${_ulmora_cflags}")
 # them), no manifest (llvm-mt embeds none), and the image base under the name that
 # MinGW-w64's delay-load helper (in libmingwex.a) uses, as GNU ld gives it. With
 # Microsoft's toolchain delayimp.lib holds that helper; here libmingwex.a does, so
-# the project's delay-load library is empty.
+# the project's delay-load library is empty. The compiler's mark of floating-point
+# use (_fltused), which the Visual C++ runtime defines, is given a symbol to rest
+# on; msvcrt.dll needs no such mark. A debug build's DLL names its PDB file by its
+# file name alone, not by the build machine's path.
 set(_ulmora_libs "${ULMORA_MINGW_ROOT}/lib/libmingwex.a ${ULMORA_MINGW_ROOT}/lib/libmsvcrt.a ${ULMORA_MINGW_ROOT}/lib/libkernel32.a")
 set(CMAKE_C_STANDARD_LIBRARIES "${_ulmora_libs}" CACHE STRING "Libraries linked by default")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${_ulmora_libs}" CACHE STRING "Libraries linked by default")
+set(_ulmora_ldflags "/nodefaultlib /manifest:no /alternatename:__image_base__=__ImageBase")
+string(APPEND _ulmora_ldflags " /alternatename:_fltused=__ImageBase /pdbaltpath:%_PDB%")
 foreach(kind SHARED EXE MODULE)
-  set(CMAKE_${kind}_LINKER_FLAGS_INIT
-    "/nodefaultlib /manifest:no /alternatename:__image_base__=__ImageBase /alternatename:_fltused=__ImageBase")
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT "${_ulmora_ldflags}")
 endforeach()
 set(ULMORA_DELAYLOAD_LIBRARY "" CACHE STRING "The library of the delay-load helper")
 # The Visual C++ runtime's DLL start-up code is not here either: a DLL's entry point

@@ -15,18 +15,36 @@ jobs=$(nproc 2>/dev/null || echo 2)
 fail() { echo "test-msvc: $*" >&2; exit 1; }
 mingw=/usr/x86_64-w64-mingw32
 
-echo "== MSVC-ABI build: clang-cl and lld-link"
-cmake -S . -B build-msvc -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/clang-cl-msvc-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DULMORA_BENCH=OFF >/dev/null
-cmake --build build-msvc -j "$jobs"
+# Debug and Release in one tree of a multi-configuration generator, as Visual Studio
+# builds: each flavour's DLLs export the 43 names and delay-load the services DLL of
+# their own flavour, named in the filled delay-import directory.
+echo "== MSVC-ABI build: clang-cl and lld-link, Debug and Release"
+cmake -S . -B build-msvc -G "Ninja Multi-Config" -DCMAKE_CONFIGURATION_TYPES="Debug;Release" \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/clang-cl-msvc-x86_64.cmake -DBUILD_TESTING=OFF \
+  -DULMORA_BENCH=OFF >/dev/null
+for config in Debug Release; do
+  flavour=opt
+  [ $config = Debug ] && flavour=dbg
+  cmake --build build-msvc --config $config -j "$jobs"
+  dll=build-msvc/bin/$config/Ulmora.win64.$flavour.SQL.dll
+  [ -f "build-msvc/bin/$config/Ulmora.win64.$flavour.GenLowLevel.dll" ] && [ -f "$dll" ] ||
+    fail "$config built no $flavour DLLs: $(ls "build-msvc/bin/$config")"
+  grep -qx "LIBRARY \"Ulmora.win64.$flavour.SQL.dll\"" "build-msvc/sql_exports.$flavour.def" ||
+    fail "the $flavour definition file names another DLL"
+  cmake -DMODULE="$dll" -DEXPORTS=code/sql/sql_exports.txt -DOBJDUMP=x86_64-w64-mingw32-objdump \
+    -DWIN32=1 -P test/check_exports.cmake
+  cmake -DMODULE="$dll" -DOBJDUMP=x86_64-w64-mingw32-objdump -DREADOBJ=llvm-readobj-14 \
+    -DDIRECTORY=ON -DDELAYED="Ulmora.win64.$flavour.GenLowLevel.dll" -P test/check_imports.cmake
+done
 
-echo "== the Windows suite against the MSVC-ABI DLLs"
+echo "== the Windows suite against the MSVC-ABI DLLs (Release)"
 cmake -S . -B build-win64-msvc -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DULMORA_BENCH=OFF -DULMORA_WINEPREFIX="$WINEPREFIX" \
-  -DULMORA_TEST_DLLS_FROM="$PWD/build-msvc/bin" >/dev/null
+  -DULMORA_TEST_DLLS_FROM="$PWD/build-msvc/bin/Release" >/dev/null
 cmake --build build-win64-msvc -j "$jobs"
 for m in SQL GenLowLevel; do
-  cmp -s "build-msvc/bin/Ulmora.win64.opt.$m.dll" "build-win64-msvc/bin/Ulmora.win64.opt.$m.dll" ||
+  cmp -s "build-msvc/bin/Release/Ulmora.win64.opt.$m.dll" \
+    "build-win64-msvc/bin/Ulmora.win64.opt.$m.dll" ||
     fail "the suite's tree does not hold the MSVC-ABI $m DLL"
 done
 ctest --test-dir build-win64-msvc --output-on-failure
@@ -34,7 +52,7 @@ ctest --test-dir build-win64-msvc --output-on-failure
 echo "== MSVC-style import libraries: clang-cl and lld-link against an installed .lib"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake --install build-msvc --prefix "$work/msvc" >/dev/null
+cmake --install build-msvc --config Release --prefix "$work/msvc" >/dev/null
 cmake --install build-win64 --prefix "$work/mingw" >/dev/null
 cflags=(--target=x86_64-pc-windows-msvc -imsvc "$mingw/include" -fgnuc-version=4.2.1
   -D__USE_MINGW_ANSI_STDIO=0 /GS- /W4 /WX /O2 /nologo)
