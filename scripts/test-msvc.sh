@@ -6,7 +6,9 @@
 #      test included);
 #   2. the MSVC-style import libraries of both toolchains: a small C program compiled
 #      with clang-cl and linked by lld-link against an installed .lib alone, run
-#      beside the installed DLLs, for the MSVC-ABI tree and for the MinGW tree.
+#      beside the installed DLLs, for the MSVC-ABI tree and for the MinGW tree;
+#   3. the public headers after windows.h, sql.h and sqlext.h under clang-cl;
+#   4. the config package giving an MSVC consumer the MinGW tree's .lib.
 # Called by scripts/test-windows.sh, which has built the MinGW tree (build-win64),
 # installed the packages and keeps Wine's server running for WINEPREFIX.
 set -euo pipefail
@@ -73,6 +75,22 @@ for tree in msvc mingw; do
     fail "the $tree consumer failed: $answer $(cat "$out/stderr")"
   [ "$answer" = "consumer: ok" ] || fail "the $tree consumer said: $answer $(cat "$out/stderr")"
   echo "test-msvc: a clang-cl program linked against the $tree tree's .lib alone ran"
+done
+
+# The public headers after windows.h, sql.h and sqlext.h under the MSVC rules, as C
+# and as C++, warnings as errors, with their record layouts checked at run time.
+version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' build-msvc/UlmoraSQLConfigVersion.cmake)
+IFS=. read -r major minor patch <<<"$version"
+for source in header_odbc.c header_odbc.cpp; do
+  out=$work/header-${source##*.}
+  mkdir -p "$out"
+  clang-cl-14 "${cflags[@]}" -Icode/sql -Icode/gen -DHEADER_CHECK_MODE="\"MSVC $source\"" \
+    -DPROJECT_VERSION_TEXT="\"$version\"" -DPROJECT_MAJOR="$major" -DPROJECT_MINOR="$minor" \
+    -DPROJECT_PATCH="$patch" \
+    /c "test/header/$source" test/msvc/start.c /Fo"$out/" >/dev/null
+  lld-link-14 /nologo /nodefaultlib /subsystem:console /out:"$out/header.exe" "$out"/*.obj \
+    "$mingw/lib/libmingwex.a" "$mingw/lib/libmsvcrt.a" "$mingw/lib/libkernel32.a"
+  wine "$out/header.exe" </dev/null | tr -d '\r' || fail "the header's layouts differ under MSVC"
 done
 
 # The config package of the MinGW tree gives an MSVC consumer that .lib to link.
