@@ -46,9 +46,7 @@ char *gen__str_dup_fn(const char *text, const char *, int) {
 
 char *gen__str_ncpy(char *dest, const char *src, int n) { return genstr::ncpy(dest, src, n); }
 
-int gen__str_ncmp_nc(const char *text, const char *keyword, int len) {
-  return genstr::ncmp_nc(text, keyword, len);
-}
+/* gen__str_strncpy and gen__str_ncmp_nc are in gen_words.cpp. */
 
 const char *gen__str_strchr(const char *text, const char *ch) {
   return genstr::strchr(text, ch);

@@ -5,8 +5,10 @@
 ** exported gen__str_* functions itself, each a call of the operation here, so that
 ** the two behave alike; the double counts its calls in its own code. Nothing here
 ** is exported from either module. The bounded copy, gen__str_strncpy, is not among
-** them: the stand-in's (gen_copy.cpp) is built for speed, the double keeps a plain
-** one as the reference the tests run against.
+** them: the stand-in's (gen_words.cpp) is built for speed, the double keeps a plain
+** one as the reference the tests run against. The stand-in's comparison without
+** regard to case (gen_words.cpp) compares whole words first and leaves the rest to
+** ncmp_nc here.
 */
 #ifndef GEN_STRINGS_H
 #define GEN_STRINGS_H

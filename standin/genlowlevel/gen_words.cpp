@@ -1,25 +1,31 @@
 /*
-** gen_copy.cpp: the stand-in's bounded copy, gen__str_strncpy: up to n characters
-** of src, stopping at a terminator of src, with no terminator written.
+** gen_words.cpp: the stand-in's string operations that read whole words: the
+** bounded copy, gen__str_strncpy (up to n characters of src, stopping at a
+** terminator of src, with no terminator written), and the comparison without regard
+** to case, gen__str_ncmp_nc.
 **
-** Its callers copy short pieces of text whose length they know, so there is almost
-** never a terminator among the n bytes. The plain copy measures (strnlen) and then
-** copies (memcpy): the copy waits for the measure, and each is a call. For a count
-** of up to 64 whose bytes lie in one page, the copy below instead reads those bytes
-** as words and, when none of them is a terminator, stores them as read, with moves
-** chosen by the count. Otherwise it takes the plain copy, which then finds the
-** terminator or copies a long text at the C library's speed.
+** Their callers hand them short texts whose length they know: pieces of a statement
+** to copy, keywords to compare. The plain copy measures (strnlen) and then copies
+** (memcpy): the copy waits for the measure, and each is a call. For a count of up to
+** 64 whose bytes lie in one page, the copy below instead reads those bytes as words
+** and, when none of them is a terminator, stores them as read, with moves chosen by
+** the count. The comparison likewise takes eight characters at a time while they
+** are equal (after lowering), where it is given eight or more; shorter ones are
+** compared a character at a time. Anything else, and the answer wherever two texts
+** differ, goes to the plain code.
 **
-** Reading all n bytes may read past a terminator, beyond what the copy may look at.
-** Such a read cannot fault: the bytes lie in the page of the first one, which every
-** copy reads, and a page is the unit of access rights (4096 bytes is the smallest
-** page of every platform the module is built for). What lies past a terminator is
-** never stored. A memory checker would still see the read, so a build instrumented
-** by a sanitizer, and a run under valgrind's checking tools, take the plain copy,
-** whose reads the checkers understand.
+** Reading all n bytes may read past a terminator, beyond what the operation may look
+** at. Such a read cannot fault: the bytes lie in the page of the first one, which
+** every call reads, and a page is the unit of access rights (4096 bytes is the
+** smallest page of every platform the module is built for). What lies past a
+** terminator is never stored and never decides an answer. A memory checker would
+** still see the read, so a build instrumented by a sanitizer, and a run under
+** valgrind's checking tools, take the plain code, whose reads the checkers
+** understand.
 */
 #define ULMORA_GEN_BUILD
 #include "../../code/gen/gen_lowlevel.h"
+#include "gen_strings.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -59,27 +65,32 @@
 
 namespace {
 
-/* The longest count the word copy takes, and the page it must stay in. */
+/* The longest count the word copy takes, and the page that words must stay in. */
 const size_t word_copy_max = 64;
 const uintptr_t page_size = 4096;
 
-/* How much of a page the word copy may use: the page, or nothing while something
-** checks the copy's reads, so that one test at each copy decides both. On Linux it
-** is nothing until the first copy, which takes the plain path, has asked valgrind;
-** racing first calls all store the same answer. */
+/* How much of a page whole words may use: the page, or nothing while something
+** checks the reads, so that one test at each call decides both. On Linux it is
+** nothing until the first call, which takes the plain path, has asked valgrind;
+** racing first calls all store the same answer. Elsewhere the build decides and
+** nothing is asked. */
+#if defined(GEN_COPY_CHECKED_BUILD) || defined(_WIN32)
 #if defined(GEN_COPY_CHECKED_BUILD)
 uintptr_t word_copy_room = 0;
-#elif defined(_WIN32)
-uintptr_t word_copy_room = page_size;
 #else
-#define GEN_COPY_ASK_VALGRIND 1
+uintptr_t word_copy_room = page_size;
+#endif
+bool valgrind_asked() { return true; }
+void ask_valgrind() {}
+#else
 uintptr_t word_copy_room = 0;
-bool valgrind_asked = false;
+bool valgrind_answered = false;
+bool valgrind_asked() { return GEN_COPY_LOAD(valgrind_answered); }
 
 /* Valgrind loads the parts of its tools into the program through LD_PRELOAD, as
 ** libraries named "vgpreload_<tool>-...". Those of the tools that check accesses
-** (memory, threads) keep the copy on its plain path; the profilers do not, so that
-** they measure the copy as it runs. */
+** (memory, threads) keep the operations on their plain paths; the profilers do not,
+** so that they measure the operations as they run. */
 GEN_COPY_COLD void ask_valgrind() {
   static const char *const checkers[] = {"vgpreload_memcheck", "vgpreload_helgrind",
                                          "vgpreload_drd"};
@@ -88,9 +99,14 @@ GEN_COPY_COLD void ask_valgrind() {
   for (const char *checker : checkers)
     if (preload && strstr(preload, checker)) checked = true;
   GEN_COPY_STORE(word_copy_room, checked ? 0 : page_size);
-  GEN_COPY_STORE(valgrind_asked, true);
+  GEN_COPY_STORE(valgrind_answered, true);
 }
 #endif
+
+/* Whether the n bytes at p may be read as words. */
+bool words_fit(const char *p, size_t n) {
+  return ((uintptr_t)p & (page_size - 1)) + n <= GEN_COPY_LOAD(word_copy_room);
+}
 
 /* Loads and stores of unaligned words, through memcpy, which compilers turn into
 ** single moves. */
@@ -201,14 +217,54 @@ bool copy_short(char *dest, const char *src, size_t n) {
   return true;
 }
 
+/* ASCII capitals of w lowered, every other byte as it is: a byte below 128 (its top
+** bit clear) is a capital when adding 128 - 'A' sets its top bit and adding
+** 128 - 'Z' - 1 does not; no sum carries into the next byte. */
+template <class W>
+W lower_word(W w) {
+  const W ones = (W) ~(W)0 / 0xff, high = (W)(ones << 7), low7 = (W)(ones * 0x7f);
+  const W b = (W)(w & low7);
+  const W capital =
+      (W)((W)(b + ones * (0x80 - 'A')) & (W) ~(W)(b + ones * (0x80 - 'Z' - 1)) & (W)~w & high);
+  return (W)(w | (capital >> 2));
+}
+
+/* Compares n characters (8 or more) a word at a time, the last word ending at n.
+** Answers n when they are equal after lowering, or equal up to a common terminator
+** (a word equal after lowering that holds a terminator, so both texts end there);
+** otherwise the offset of the first word that differs, where the plain comparison
+** takes over. */
+size_t equal_words(const char *text, const char *keyword, size_t n) {
+  for (size_t i = 0;; i += 8) {
+    if (i + 8 > n) i = n - 8;
+    const uint64_t t = load<uint64_t>(text + i), k = load<uint64_t>(keyword + i);
+    if (t != k && lower_word(t) != lower_word(k)) return i;
+    if (zero_byte(t) || i + 8 == n) return n;
+  }
+}
+
 /* The copy as its contract reads: measure, then copy; a count of 0 or below reads
 ** and writes nothing. */
 GEN_COPY_COLD char *plain_copy(char *dest, const char *src, int n) {
   if (n <= 0) return dest;
-#if defined(GEN_COPY_ASK_VALGRIND)
-  if (!GEN_COPY_LOAD(valgrind_asked)) ask_valgrind();
-#endif
+  if (!valgrind_asked()) ask_valgrind();
   return (char *)memcpy(dest, src, strnlen(src, (size_t)n));
+}
+
+/* Eight or more characters that may be read as words: 0 when they are equal after
+** lowering, or equal up to a common terminator; else the plain comparison's answer,
+** from the first word that differs. Out of line, so that a short comparison beside
+** it saves no registers. */
+GEN_COPY_COLD int compare_words(const char *text, const char *keyword, size_t n) {
+  const size_t same = equal_words(text, keyword, n);
+  if (same == n) return 0;
+  return genstr::ncmp_nc(text + same, keyword + same, (int)(n - same));
+}
+
+/* The first comparison that cannot be done in words: asks valgrind, then compares. */
+GEN_COPY_COLD int first_compare(const char *text, const char *keyword, int len) {
+  ask_valgrind();
+  return genstr::ncmp_nc(text, keyword, len);
 }
 
 }  // namespace
@@ -216,9 +272,16 @@ GEN_COPY_COLD char *plain_copy(char *dest, const char *src, int n) {
 /* A count of 0 or below wraps to a large one here and goes to the plain copy. */
 extern "C" char *gen__str_strncpy(char *dest, const char *src, int n) {
   const size_t count = (unsigned)n;
-  const uintptr_t end_in_page = ((uintptr_t)src & (page_size - 1)) + count;
-  if (count - 1 < word_copy_max && end_in_page <= GEN_COPY_LOAD(word_copy_room) &&
-      copy_short(dest, src, count))
+  if (count - 1 < word_copy_max && words_fit(src, count) && copy_short(dest, src, count))
     return dest;
   return plain_copy(dest, src, n);
+}
+
+/* Letters compared without regard to case, as the plain comparison of the shared
+** string code does, whose answer this is wherever the texts differ. */
+extern "C" int gen__str_ncmp_nc(const char *text, const char *keyword, int len) {
+  if (len >= 8 && words_fit(text, (size_t)len) && words_fit(keyword, (size_t)len))
+    return compare_words(text, keyword, (size_t)len);
+  if (!valgrind_asked()) return first_compare(text, keyword, len);
+  return genstr::ncmp_nc(text, keyword, len);
 }

@@ -1,10 +1,11 @@
 /*
-** test_copy.cpp: the stand-in's bounded copy, gen__str_strncpy, called in the
-** stand-in module itself (the SQL module's tests bind the recording double instead).
-** The copy reads whole words where it can, so these cases go over its edges: every
-** count from 0 to beyond its word copy, a terminator at every position, every
-** alignment of source and target, and texts that end at an inaccessible page, begin
-** right after one, or cross from one page into the next.
+** test_words.cpp: the stand-in's bounded copy, gen__str_strncpy, and its comparison
+** without regard to case, gen__str_ncmp_nc, called in the stand-in module itself
+** (the SQL module's tests bind the recording double instead). Both read whole words
+** where they can, so these cases go over their edges: every count from 0 to beyond
+** the word code, a terminator or a difference at every position, every alignment,
+** and texts that end at an inaccessible page, begin right after one, or cross from
+** one page into the next.
 */
 #include "../../code/gen/gen_lowlevel.h"
 
@@ -191,6 +192,100 @@ TEST(StandinCopyTest, TextsInBlocksOfTheirOwnSize) {
     roomy[len] = '\0';
     for (int n = 1; n <= 72; n++) ASSERT_NO_FATAL_FAILURE(check_copy(roomy, n, 0));
     delete[] roomy;
+  }
+}
+
+/* The comparison as its contract reads, character by character: the model the
+** stand-in's answers must equal, value and all. */
+int model_ncmp_nc(const char *text, const char *keyword, int len) {
+  for (int i = 0; i < len; i++) {
+    int x = (unsigned char)text[i], y = (unsigned char)keyword[i];
+    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+    if (x != y) return x - y;
+    if (x == 0) return 0;
+  }
+  return 0;
+}
+
+void check_ncmp(const char *text, const char *keyword, int len) {
+  ASSERT_EQ(gen__str_ncmp_nc(text, keyword, len), model_ncmp_nc(text, keyword, len))
+      << "text \"" << text << "\", keyword \"" << keyword << "\", len " << len;
+}
+
+/* Characters at and beside the edges of the capitals and small letters, digits, a
+** blank and bytes of 128 and more, which are never lowered. */
+const char edge_chars[] = "@AZ[`az{09 \x80\xc1\xda\xe1\xfa\xff";
+
+TEST(StandinCompareTest, EveryLengthWithADifferenceOrTerminatorAtEveryPosition) {
+  const std::string base = "Select Name, PRICE From Items Where ID = 4 Order By name_2";
+  for (int len = -1; len <= 44; len++) {
+    for (size_t at = 0; at < 44; at++) {
+      std::string text = base, keyword = base;
+      for (char &c : keyword) c = (char)((c >= 'a' && c <= 'z') ? c - 32 : c);
+      ASSERT_NO_FATAL_FAILURE(check_ncmp(text.c_str(), keyword.c_str(), len));
+      for (size_t e = 0; e + 1 < sizeof edge_chars; e++) {
+        std::string t = text, k = keyword;
+        t[at] = edge_chars[e];
+        ASSERT_NO_FATAL_FAILURE(check_ncmp(t.c_str(), k.c_str(), len));
+        k[at] = edge_chars[(e + 1) % (sizeof edge_chars - 1)];
+        ASSERT_NO_FATAL_FAILURE(check_ncmp(t.c_str(), k.c_str(), len));
+        ASSERT_NO_FATAL_FAILURE(check_ncmp(k.c_str(), t.c_str(), len));
+      }
+      std::string shorter = text, both = text;
+      shorter[at] = '\0'; /* a text that ends before the keyword does */
+      ASSERT_NO_FATAL_FAILURE(check_ncmp(shorter.c_str(), keyword.c_str(), len));
+      ASSERT_NO_FATAL_FAILURE(check_ncmp(keyword.c_str(), shorter.c_str(), len));
+      std::string k2 = keyword;
+      k2[at] = '\0', both[at] = '\0'; /* equal up to a common terminator */
+      both[at + 1] = 'x', k2[at + 1] = 'y';
+      ASSERT_NO_FATAL_FAILURE(check_ncmp(both.data(), k2.data(), len));
+    }
+  }
+}
+
+/* Every pair of characters at a position of a word's end and of a word's middle,
+** the rest of the texts equal as written or differing in case only. */
+TEST(StandinCompareTest, EveryPairOfCharacters) {
+  for (const char *other : {"abcdefghij", "ABCDEFGHIJ", "0123456789"})
+    for (int a = 1; a < 256; a++)
+      for (int b = 1; b < 256; b++) {
+        char t[12] = "abcdefghij", k[12];
+        std::memcpy(k, other, sizeof k - 1);
+        k[11] = '\0';
+        if (other[0] == '0') std::memcpy(t, other, sizeof t - 1);
+        t[9] = (char)a, k[9] = (char)b;
+        ASSERT_NO_FATAL_FAILURE(check_ncmp(t, k, 10));
+        t[9] = k[9] = 'x';
+        t[2] = (char)a, k[2] = (char)b;
+        ASSERT_NO_FATAL_FAILURE(check_ncmp(t, k, 5));
+        ASSERT_NO_FATAL_FAILURE(check_ncmp(t, k, 10));
+      }
+}
+
+/* Texts and keywords that end at an inaccessible page, begin right after one or
+** cross into the next page, with lengths reaching past their terminators. */
+TEST(StandinCompareTest, TextsAtPageEdges) {
+  GuardedPages pages(2);
+  ASSERT_TRUE(pages.ok());
+  const char *word = "create database shop";
+  const char *upper = "CREATE DATABASE SHOP";
+  char *boundary = pages.begin() + pages.page();
+  for (size_t len = 0; len <= 20; len++) {
+    char *text = pages.end() - len - 1; /* terminator at the last accessible byte */
+    std::memcpy(text, word, len);
+    text[len] = '\0';
+    char *keyword = pages.begin(); /* right after the inaccessible page before */
+    std::memcpy(keyword, upper, 21);
+    for (int n = 0; n <= 24; n++) {
+      ASSERT_NO_FATAL_FAILURE(check_ncmp(text, keyword, n));
+      ASSERT_NO_FATAL_FAILURE(check_ncmp(keyword, text, n));
+    }
+    for (size_t before = 1; before <= 20; before++) { /* across the middle boundary */
+      std::memcpy(boundary - before, upper, 21);
+      for (int n = 0; n <= 22; n++)
+        ASSERT_NO_FATAL_FAILURE(check_ncmp(boundary - before, text, n));
+    }
   }
 }
 
