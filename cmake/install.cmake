@@ -6,6 +6,14 @@
 # VERSION or SOVERSION (that would add a versioned soname and a symlink chain). The
 # package version is recorded in the config package's version file and in the
 # pkg-config file; a release keeps the binary interface within a major version.
+#
+# GNUInstallDirs picks the multiarch library directory (lib/<triple>) only for a native
+# build under /usr; a Linux cross build takes its own everywhere, so that it and the
+# native build, or two architectures, share one prefix without overwriting each other.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_LIBRARY_ARCHITECTURE)
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH
+    "Object code libraries (lib/<multiarch triple> in a cross build)")
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 

@@ -14,19 +14,9 @@ if [ "${1:-}" = "--postgres" ]; then
   shift
 fi
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-[ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev)
-if [ $target = sql_example_postgres ]; then
-  [ -f /usr/include/postgresql/libpq-fe.h ] || need+=(libpq-dev)
-  ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1 || need+=(postgresql)
-fi
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=600 "${need[@]}"
-fi
+source scripts/packages.sh
+need_packages cmake g++ make libsqlite3-dev
+if [ $target = sql_example_postgres ]; then need_packages libpq-dev postgresql; fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8

@@ -9,8 +9,9 @@
 #      beside the installed DLLs, for the MSVC-ABI tree and for the MinGW tree;
 #   3. the public headers after windows.h, sql.h and sqlext.h under clang-cl;
 #   4. the config package giving an MSVC consumer the MinGW tree's .lib.
-# Called by scripts/test-windows.sh, which has built the MinGW tree (build-win64),
-# installed the packages and keeps Wine's server running for WINEPREFIX.
+# Run by the win64-msvc stage of scripts/test.sh, which has built the MinGW tree
+# (build-win64-mingw), installed the packages and keeps Wine's server running for
+# WINEPREFIX.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -55,7 +56,7 @@ echo "== MSVC-style import libraries: clang-cl and lld-link against an installed
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install build-msvc --config Release --prefix "$work/msvc" >/dev/null
-cmake --install build-win64 --prefix "$work/mingw" >/dev/null
+cmake --install build-win64-mingw --prefix "$work/mingw" >/dev/null
 cflags=(--target=x86_64-pc-windows-msvc -imsvc "$mingw/include" -fgnuc-version=4.2.1
   -D__USE_MINGW_ANSI_STDIO=0 /GS- /W4 /WX /O2 /nologo)
 for tree in msvc mingw; do

@@ -7,7 +7,7 @@
 # consumer against it in each configuration.
 # Usage: scripts/test-multiconfig.sh [toolchain-file [build-dir]]; with the MinGW-w64
 # toolchain file it is the Windows cross build, whose tests run under Wine (the
-# caller, scripts/test-windows.sh, keeps Wine's server running).
+# caller, the win64-multiconfig stage of scripts/test.sh, keeps Wine's server running).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 toolchain=${1:-}

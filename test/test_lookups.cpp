@@ -263,9 +263,8 @@ TEST_F(LookupTest, TextsReadBackGiveTheirCodes) {
 }
 
 /* Without sql__utils_init: the tables are complete from the start, so every lookup
-** by text answers as it does after it, and init changes nothing. Under CTest this
-** case also runs alone in a process of its own (sql_lookups_before_init), where
-** nothing has called init. */
+** by text answers as it does after it, and init changes nothing. Under CTest every
+** case runs alone in a process of its own, so here nothing has called init. */
 class BeforeInitTest : public SqlTest {
  protected:
   void SetUp() override { gdbl_reset(); }

@@ -1,17 +1,13 @@
 #!/usr/bin/env bash
 # Installs a built tree into a temporary prefix, moves it, and builds two small consumers
 # against it from a clean directory, one with find_package and one with pkg-config,
-# then runs them. Usage: scripts/test-install.sh [build-dir] (default: build).
+# then runs them. CTest runs it (label install) on the build it belongs to.
+# Usage: test/install/check_install.sh <build-dir> <configuration>
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build}
-src=$PWD
-
-if ! command -v pkg-config >/dev/null; then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq pkg-config
-fi
+build=$(cd "$1" && pwd)
+config=$2
+src=$(cd "$(dirname "$0")/../.." && pwd)
+command -v pkg-config >/dev/null || { echo "test-install: needs pkg-config" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,7 +15,7 @@ prefix=$work/prefix
 fail() { echo "test-install: $*" >&2; exit 1; }
 
 # Installed elsewhere and then moved: the tree must not depend on where it was put.
-cmake --install "$build" --prefix "$work/staged" >/dev/null
+cmake --install "$build" --config "$config" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$prefix"
 leaks=$(grep -rlF -e "$work/staged" -e "$src" "$prefix" || true)
 [ -z "$leaks" ] || fail "installed files name the install or source directory: $leaks"
