@@ -130,7 +130,7 @@ stage() {
   fi
   [ "$rc" -eq 0 ] || [ "$failed" -gt 0 ] || failed=1
   total_passed=$((total_passed + passed)) total_failed=$((total_failed + failed))
-  results+=("$(printf '%-14s %-6s %5d passed %4d failed %5d s' "$name" \
+  results+=("$(printf '%-18s %-6s %5d passed %4d failed %5d s' "$name" \
     "$([ "$rc" -eq 0 ] && echo ok || echo FAILED)" "$passed" "$failed" $((SECONDS - start)))")
   echo "== stage $name: $([ "$rc" -eq 0 ] && echo passed || echo FAILED)," \
     "$passed passed, $failed failed, $((SECONDS - start)) s"
