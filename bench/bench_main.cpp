@@ -123,14 +123,18 @@ int print_table(const std::map<std::string, double> &ns) {
   for (const Ratio &r : ratio_rows()) {
     auto a = ns.find(r.library), b = ns.find(r.other);
     if (a == ns.end() || b == ns.end() || b->second <= 0) continue;
-    std::string workload = r.library.substr(0, r.library.rfind('/'));
+    /* The workload: the library's benchmark without "/library" (the presized batches
+    ** keep their own last part). */
+    const size_t slash = r.library.rfind('/');
+    std::string workload =
+        r.library.substr(slash + 1) == "library" ? r.library.substr(0, slash) : r.library;
     std::string other = r.other.substr(r.other.rfind('/') + 1);
     double ratio = a->second / b->second;
     char goal[48] = "-";
     if (r.goal > 0) {
       bool met = ratio <= r.goal;
       missed += !met;
-      if (r.goal < 1)
+      if (r.goal > 0.999 && r.goal < 1) /* strictly below 1: faster than the other */
         std::snprintf(goal, sizeof goal, "< 1 %s", met ? "met" : "MISSED");
       else
         std::snprintf(goal, sizeof goal, "<= %.2f %s", r.goal, met ? "met" : "MISSED");
