@@ -8,11 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/packages.sh
-need_packages cmake g++ make libbenchmark-dev libsqlite3-dev libpq-dev
+need_packages cmake g++ ninja-build libbenchmark-dev libsqlite3-dev libpq-dev
 
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DULMORA_BENCH=ON
-cmake --build build-bench -j "$jobs" --target sql_bench
+# The optimised modules and the benchmark program alone: preset "bench", in build-bench.
+cmake --preset bench
+cmake --build --preset bench
 [ -x build-bench/bin/sql_bench ] || { echo "the benchmark program was not built" >&2; exit 1; }
 
 # Repetitions interleaved at random, so a slow spell of a noisy machine falls on
