@@ -35,14 +35,12 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m
 # A preset's configure, build and test steps.
 workflow() { cmake --workflow --preset "$1"; }
 
-# The native suite, the ABI check among it (abigail-tools installed above).
-linux() {
-  workflow release || return 1
-  ctest --test-dir build-release -N -R '^sql_abi$' | grep "^Total Tests: 1$" >/dev/null || {
-    echo "the ABI check (sql_abi) is missing from the native suite" >&2
-    return 1
-  }
-}
+# The native suite.
+linux() { workflow release; }
+
+# The binary interface against its stored description (test/abi/): the check must
+# be there (abigail-tools installed above) and pass.
+abi() { release_built && ctest --test-dir build-release -R '^sql_abi$' --no-tests=error --output-on-failure; }
 
 # The optimised native build, which other stages compare with or install beside.
 release_built() { cmake --preset release >/dev/null && cmake --build --preset release >/dev/null; }
@@ -137,6 +135,7 @@ stage() {
 }
 
 stage linux linux
+stage abi abi
 stage multiconfig bash scripts/test-multiconfig.sh
 stage memcheck memcheck
 stage asan workflow asan
