@@ -31,41 +31,41 @@
 #include <stdlib.h>
 #include <string.h>
 #if defined(__SSE2__) || defined(_M_X64)
-#define GEN_COPY_SSE2 1
+#define GEN_WORDS_SSE2 1
 #include <emmintrin.h>
 #endif
 
 /* Builds whose accesses a sanitizer checks, at compile time. */
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
     defined(__SANITIZE_HWADDRESS__)
-#define GEN_COPY_CHECKED_BUILD 1
+#define GEN_WORDS_CHECKED_BUILD 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
     __has_feature(memory_sanitizer) || __has_feature(hwaddress_sanitizer)
-#define GEN_COPY_CHECKED_BUILD 1
+#define GEN_WORDS_CHECKED_BUILD 1
 #endif
 #endif
 
-/* Kept out of line, so that the word copy beside them saves no registers. */
+/* Kept out of line, so that the word code beside them saves no registers. */
 #if defined(_MSC_VER)
-#define GEN_COPY_COLD __declspec(noinline)
+#define GEN_WORDS_COLD __declspec(noinline)
 #else
-#define GEN_COPY_COLD __attribute__((noinline))
+#define GEN_WORDS_COLD __attribute__((noinline))
 #endif
 
 /* Relaxed atomic loads and stores, by the compiler's built-ins: the modules use the C
 ** headers alone, as a toolchain may have no C++ library (<atomic>). Only the Linux
 ** path stores; elsewhere the value never changes after loading. */
 #if defined(__GNUC__) || defined(__clang__)
-#define GEN_COPY_LOAD(v) __atomic_load_n(&(v), __ATOMIC_RELAXED)
-#define GEN_COPY_STORE(v, x) __atomic_store_n(&(v), (x), __ATOMIC_RELAXED)
+#define GEN_WORDS_LOAD(v) __atomic_load_n(&(v), __ATOMIC_RELAXED)
+#define GEN_WORDS_STORE(v, x) __atomic_store_n(&(v), (x), __ATOMIC_RELAXED)
 #else
-#define GEN_COPY_LOAD(v) (v)
+#define GEN_WORDS_LOAD(v) (v)
 #endif
 
 namespace {
 
-/* The longest count the word copy takes, and the page that words must stay in. */
+/* The longest count the word copy takes, and the page that words must lie in. */
 const size_t word_copy_max = 64;
 const uintptr_t page_size = 4096;
 
@@ -74,38 +74,38 @@ const uintptr_t page_size = 4096;
 ** nothing until the first call, which takes the plain path, has asked valgrind;
 ** racing first calls all store the same answer. Elsewhere the build decides and
 ** nothing is asked. */
-#if defined(GEN_COPY_CHECKED_BUILD) || defined(_WIN32)
-#if defined(GEN_COPY_CHECKED_BUILD)
-uintptr_t word_copy_room = 0;
+#if defined(GEN_WORDS_CHECKED_BUILD) || defined(_WIN32)
+#if defined(GEN_WORDS_CHECKED_BUILD)
+uintptr_t words_room = 0;
 #else
-uintptr_t word_copy_room = page_size;
+uintptr_t words_room = page_size;
 #endif
 bool valgrind_asked() { return true; }
 void ask_valgrind() {}
 #else
-uintptr_t word_copy_room = 0;
+uintptr_t words_room = 0;
 bool valgrind_answered = false;
-bool valgrind_asked() { return GEN_COPY_LOAD(valgrind_answered); }
+bool valgrind_asked() { return GEN_WORDS_LOAD(valgrind_answered); }
 
 /* Valgrind loads the parts of its tools into the program through LD_PRELOAD, as
 ** libraries named "vgpreload_<tool>-...". Those of the tools that check accesses
 ** (memory, threads) keep the operations on their plain paths; the profilers do not,
 ** so that they measure the operations as they run. */
-GEN_COPY_COLD void ask_valgrind() {
+GEN_WORDS_COLD void ask_valgrind() {
   static const char *const checkers[] = {"vgpreload_memcheck", "vgpreload_helgrind",
                                          "vgpreload_drd"};
   const char *preload = getenv("LD_PRELOAD");
   bool checked = false;
   for (const char *checker : checkers)
     if (preload && strstr(preload, checker)) checked = true;
-  GEN_COPY_STORE(word_copy_room, checked ? 0 : page_size);
-  GEN_COPY_STORE(valgrind_answered, true);
+  GEN_WORDS_STORE(words_room, checked ? 0 : page_size);
+  GEN_WORDS_STORE(valgrind_answered, true);
 }
 #endif
 
 /* Whether the n bytes at p may be read as words. */
 bool words_fit(const char *p, size_t n) {
-  return ((uintptr_t)p & (page_size - 1)) + n <= GEN_COPY_LOAD(word_copy_room);
+  return ((uintptr_t)p & (page_size - 1)) + n <= GEN_WORDS_LOAD(words_room);
 }
 
 /* Loads and stores of unaligned words, through memcpy, which compilers turn into
@@ -132,7 +132,7 @@ W zero_byte(W w) {
 /* Sixteen bytes as one piece: a vector register where every build has one (SSE2 on
 ** x86-64), two words elsewhere. A chunk is read from 16 bytes at p, or from 8 at p
 ** and 8 at q (halves). */
-#if defined(GEN_COPY_SSE2)
+#if defined(GEN_WORDS_SSE2)
 struct chunk {
   __m128i v;
 };
@@ -245,7 +245,7 @@ size_t equal_words(const char *text, const char *keyword, size_t n) {
 
 /* The copy as its contract reads: measure, then copy; a count of 0 or below reads
 ** and writes nothing. */
-GEN_COPY_COLD char *plain_copy(char *dest, const char *src, int n) {
+GEN_WORDS_COLD char *plain_copy(char *dest, const char *src, int n) {
   if (n <= 0) return dest;
   if (!valgrind_asked()) ask_valgrind();
   return (char *)memcpy(dest, src, strnlen(src, (size_t)n));
@@ -255,14 +255,14 @@ GEN_COPY_COLD char *plain_copy(char *dest, const char *src, int n) {
 ** lowering, or equal up to a common terminator; else the plain comparison's answer,
 ** from the first word that differs. Out of line, so that a short comparison beside
 ** it saves no registers. */
-GEN_COPY_COLD int compare_words(const char *text, const char *keyword, size_t n) {
+GEN_WORDS_COLD int compare_words(const char *text, const char *keyword, size_t n) {
   const size_t same = equal_words(text, keyword, n);
   if (same == n) return 0;
   return genstr::ncmp_nc(text + same, keyword + same, (int)(n - same));
 }
 
 /* The first comparison that cannot be done in words: asks valgrind, then compares. */
-GEN_COPY_COLD int first_compare(const char *text, const char *keyword, int len) {
+GEN_WORDS_COLD int first_compare(const char *text, const char *keyword, int len) {
   ask_valgrind();
   return genstr::ncmp_nc(text, keyword, len);
 }
