@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The MSVC-ABI build of both DLLs (clang-cl and lld-link, cmake/clang-cl-msvc-x86_64.cmake)
-# and what proves it under Wine:
+# The MSVC-ABI build of both DLLs (clang-cl and lld-link, cmake/clang-cl-msvc-x86_64.cmake;
+# presets win64-msvc and win64-msvc-suite) and what proves it under Wine:
 #   1. the whole Windows test suite, MinGW-built, run against the MSVC-ABI DLLs
 #      (export and import tables with the filled delay-import directory, loading
 #      test included);
@@ -14,7 +14,6 @@
 # WINEPREFIX.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
 fail() { echo "test-msvc: $*" >&2; exit 1; }
 mingw=/usr/x86_64-w64-mingw32
 
@@ -22,17 +21,15 @@ mingw=/usr/x86_64-w64-mingw32
 # builds: each flavour's DLLs export the 43 names and delay-load the services DLL of
 # their own flavour, named in the filled delay-import directory.
 echo "== MSVC-ABI build: clang-cl and lld-link, Debug and Release"
-cmake -S . -B build-msvc -G "Ninja Multi-Config" -DCMAKE_CONFIGURATION_TYPES="Debug;Release" \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/clang-cl-msvc-x86_64.cmake -DBUILD_TESTING=OFF \
-  -DULMORA_BENCH=OFF >/dev/null
+cmake --workflow --preset win64-msvc
+msvc=build-win64-msvc
 for config in Debug Release; do
   flavour=opt
   [ $config = Debug ] && flavour=dbg
-  cmake --build build-msvc --config $config -j "$jobs"
-  dll=build-msvc/bin/$config/Ulmora.win64.$flavour.SQL.dll
-  [ -f "build-msvc/bin/$config/Ulmora.win64.$flavour.GenLowLevel.dll" ] && [ -f "$dll" ] ||
-    fail "$config built no $flavour DLLs: $(ls "build-msvc/bin/$config")"
-  grep -qx "LIBRARY \"Ulmora.win64.$flavour.SQL.dll\"" "build-msvc/sql_exports.$flavour.def" ||
+  dll=$msvc/bin/$config/Ulmora.win64.$flavour.SQL.dll
+  [ -f "$msvc/bin/$config/Ulmora.win64.$flavour.GenLowLevel.dll" ] && [ -f "$dll" ] ||
+    fail "$config built no $flavour DLLs: $(ls "$msvc/bin/$config")"
+  grep -qx "LIBRARY \"Ulmora.win64.$flavour.SQL.dll\"" "$msvc/sql_exports.$flavour.def" ||
     fail "the $flavour definition file names another DLL"
   cmake -DMODULE="$dll" -DEXPORTS=code/sql/sql_exports.txt -DOBJDUMP=x86_64-w64-mingw32-objdump \
     -DWIN32=1 -P test/check_exports.cmake
@@ -40,22 +37,21 @@ for config in Debug Release; do
     -DDIRECTORY=ON -DDELAYED="Ulmora.win64.$flavour.GenLowLevel.dll" -P test/check_imports.cmake
 done
 
+# The suite's tree takes the Release DLLs from there (ULMORA_TEST_DLLS_FROM).
 echo "== the Windows suite against the MSVC-ABI DLLs (Release)"
-cmake -S . -B build-win64-msvc -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DULMORA_BENCH=OFF -DULMORA_WINEPREFIX="$WINEPREFIX" \
-  -DULMORA_TEST_DLLS_FROM="$PWD/build-msvc/bin/Release" >/dev/null
-cmake --build build-win64-msvc -j "$jobs"
+suite=build-win64-msvc-suite
+cmake --preset win64-msvc-suite -DULMORA_WINEPREFIX="$WINEPREFIX" >/dev/null
+cmake --build --preset win64-msvc-suite
 for m in SQL GenLowLevel; do
-  cmp -s "build-msvc/bin/Release/Ulmora.win64.opt.$m.dll" \
-    "build-win64-msvc/bin/Ulmora.win64.opt.$m.dll" ||
+  cmp -s "$msvc/bin/Release/Ulmora.win64.opt.$m.dll" "$suite/bin/Ulmora.win64.opt.$m.dll" ||
     fail "the suite's tree does not hold the MSVC-ABI $m DLL"
 done
-ctest --test-dir build-win64-msvc --output-on-failure
+ctest --preset win64-msvc-suite
 
 echo "== MSVC-style import libraries: clang-cl and lld-link against an installed .lib"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake --install build-msvc --config Release --prefix "$work/msvc" >/dev/null
+cmake --install "$msvc" --config Release --prefix "$work/msvc" >/dev/null
 cmake --install build-win64-mingw --prefix "$work/mingw" >/dev/null
 cflags=(--target=x86_64-pc-windows-msvc -imsvc "$mingw/include" -fgnuc-version=4.2.1
   -D__USE_MINGW_ANSI_STDIO=0 /GS- /W4 /WX /O2 /nologo)
@@ -80,7 +76,7 @@ done
 
 # The public headers after windows.h, sql.h and sqlext.h under the MSVC rules, as C
 # and as C++, warnings as errors, with their record layouts checked at run time.
-version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' build-msvc/UlmoraSQLConfigVersion.cmake)
+version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$msvc/UlmoraSQLConfigVersion.cmake")
 IFS=. read -r major minor patch <<<"$version"
 for source in header_odbc.c header_odbc.cpp; do
   out=$work/header-${source##*.}
