@@ -9,7 +9,7 @@
 */
 #include "sql_utils.h"
 
-#include "../gen/gen_lowlevel.h"
+#include "gen_lowlevel.h"
 
 #include <stddef.h>
 #include <stdint.h>

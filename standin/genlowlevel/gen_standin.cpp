@@ -8,7 +8,7 @@
 ** of the internal library gen_strings, which the tests' recording double shares.
 */
 #define ULMORA_GEN_BUILD
-#include "../../code/gen/gen_lowlevel.h"
+#include "gen_lowlevel.h"
 #include "gen_strings.h"
 
 #include <stdarg.h>

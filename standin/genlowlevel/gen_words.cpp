@@ -24,7 +24,7 @@
 ** understand.
 */
 #define ULMORA_GEN_BUILD
-#include "../../code/gen/gen_lowlevel.h"
+#include "gen_lowlevel.h"
 #include "gen_strings.h"
 
 #include <stdint.h>

@@ -2,7 +2,7 @@
 ** The shipped stand-in of the low-level services, as an application meets it: its
 ** log lines, written to the file that GEN_LOG_FILE names.
 */
-#include "../../code/gen/gen_lowlevel.h"
+#include "gen_lowlevel.h"
 
 #include <gtest/gtest.h>
 

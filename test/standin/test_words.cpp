@@ -7,7 +7,7 @@
 ** and texts that end at an inaccessible page, begin right after one, or cross from
 ** one page into the next.
 */
-#include "../../code/gen/gen_lowlevel.h"
+#include "gen_lowlevel.h"
 
 #include <gtest/gtest.h>
 
