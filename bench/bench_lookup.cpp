@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -194,6 +195,38 @@ BENCH_NOINLINE int ideal_get_op(const char *text, int *op_p, const char **next_p
   return SQL_OK;
 }
 
+/* ---- A plain scan: the library's lookup without its index ---------------------------- */
+
+/* Every row in table order, its first character tested inline, then the services'
+** comparison, as the library compares. The library keeps its first-character index
+** only while it beats this. */
+template <size_t N>
+BENCH_NOINLINE const Row *scan_match(const Row (&table)[N], const Dispatch &d,
+                                     const char *text) {
+  const int first = ascii_lower((unsigned char)text[0]);
+  for (size_t r = 0; r < N; r++)
+    if (ascii_lower((unsigned char)table[r].text[0]) == first &&
+        gen__str_ncmp_nc(text, table[r].text, d.len[r]) == 0)
+      return &table[r];
+  return nullptr;
+}
+
+BENCH_NOINLINE int scan_get_command(const char *text, int *command_p, int *len_p,
+                                    unsigned char *flag_p) {
+  const Row *row = scan_match(command_rows, command_dispatch(), text);
+  *command_p = row ? row->code : -1;
+  *len_p = row ? command_dispatch().len[row - command_rows] : 0;
+  *flag_p = row ? row->flag : 0;
+  return SQL_OK;
+}
+
+BENCH_NOINLINE int scan_get_op(const char *text, int *op_p, const char **next_p) {
+  const Row *row = scan_match(op_rows, op_dispatch(), text);
+  *op_p = row ? row->code : -1;
+  *next_p = row ? text + op_dispatch().len[row - op_rows] : text;
+  return SQL_OK;
+}
+
 /* ---- What a user would write with std::unordered_map --------------------------------- */
 
 /* Keyed by the upper-case keyword; a lookup upper-cases the start of the text once and
@@ -259,9 +292,12 @@ int map_get_op(const char *text, int *op_p, const char **next_p) {
 using CommandFn = int (*)(const char *, int *, int *, unsigned char *);
 using OpFn = int (*)(const char *, int *, const char **);
 
-const CommandFn command_impls[] = {sql__utils_get_command, ideal_get_command, map_get_command};
-const OpFn op_impls[] = {sql__utils_get_op, ideal_get_op, map_get_op};
-const char *const impl_names[] = {"library", "ideal", "unordered_map"};
+const CommandFn command_impls[] = {sql__utils_get_command, ideal_get_command, scan_get_command,
+                                   map_get_command};
+const OpFn op_impls[] = {sql__utils_get_op, ideal_get_op, scan_get_op, map_get_op};
+const char *const impl_names[] = {"library", "ideal", "scan", "unordered_map"};
+static_assert(std::size(command_impls) == std::size(impl_names) &&
+              std::size(op_impls) == std::size(impl_names));
 
 /* Every implementation must give the library's answers before it is timed. */
 bool same_commands(const std::vector<const char *> &texts, CommandFn fn) {
@@ -390,12 +426,12 @@ int register_lookups() {
   const Set op_sets[] = {
       {"mix", mix(op_hits, op_misses)}, {"hits", list(op_hits)}, {"misses", list(op_misses)}};
   for (const Set &set : command_sets)
-    for (int i = 0; i < 3; i++)
+    for (size_t i = 0; i < std::size(impl_names); i++)
       benchmark::RegisterBenchmark(
           (std::string("lookup/command/") + set.name + "/" + impl_names[i]).c_str(), bm_command,
           set.texts, command_impls[i]);
   for (const Set &set : op_sets)
-    for (int i = 0; i < 3; i++)
+    for (size_t i = 0; i < std::size(impl_names); i++)
       benchmark::RegisterBenchmark(
           (std::string("lookup/op/") + set.name + "/" + impl_names[i]).c_str(), bm_op,
           set.texts, op_impls[i]);

@@ -92,6 +92,10 @@ std::vector<Ratio> ratio_rows() {
       std::string base = std::string("lookup/") + table + "/" + set + "/";
       rows.push_back({base + "library", base + "ideal", 1.5,
                       "over a first-character dispatch comparing inline (ideal)"});
+      /* The index is kept while it pays on the realistic mix. */
+      rows.push_back(
+          {base + "library", base + "scan", std::string(set) == "mix" ? 0.9999 : 0,
+           "over a plain scan testing the first character (below 1: the index pays)"});
       rows.push_back({base + "library", base + "unordered_map", 0.9999,
                       "over std::unordered_map of the keywords"});
     }
