@@ -179,22 +179,6 @@ const Dispatch &op_dispatch() {
   return d;
 }
 
-BENCH_NOINLINE int ideal_get_command(const char *text, int *command_p, int *len_p,
-                                     unsigned char *flag_p) {
-  const Row *row = ideal_match(command_rows, command_dispatch(), text);
-  *command_p = row ? row->code : -1;
-  *len_p = row ? command_dispatch().len[row - command_rows] : 0;
-  *flag_p = row ? row->flag : 0;
-  return SQL_OK;
-}
-
-BENCH_NOINLINE int ideal_get_op(const char *text, int *op_p, const char **next_p) {
-  const Row *row = ideal_match(op_rows, op_dispatch(), text);
-  *op_p = row ? row->code : -1;
-  *next_p = row ? text + op_dispatch().len[row - op_rows] : text;
-  return SQL_OK;
-}
-
 /* ---- A plain scan: the library's lookup without its index ---------------------------- */
 
 /* Every row in table order, its first character tested inline, then the services'
@@ -211,17 +195,27 @@ BENCH_NOINLINE const Row *scan_match(const Row (&table)[N], const Dispatch &d,
   return nullptr;
 }
 
-BENCH_NOINLINE int scan_get_command(const char *text, int *command_p, int *len_p,
+/* The lookups over the hand-written dispatch (the ideal) or the plain scan. */
+enum Way { IDEAL, SCAN };
+
+template <Way W, size_t N>
+const Row *hand_match(const Row (&table)[N], const Dispatch &d, const char *text) {
+  return W == IDEAL ? ideal_match(table, d, text) : scan_match(table, d, text);
+}
+
+template <Way W>
+BENCH_NOINLINE int hand_get_command(const char *text, int *command_p, int *len_p,
                                     unsigned char *flag_p) {
-  const Row *row = scan_match(command_rows, command_dispatch(), text);
+  const Row *row = hand_match<W>(command_rows, command_dispatch(), text);
   *command_p = row ? row->code : -1;
   *len_p = row ? command_dispatch().len[row - command_rows] : 0;
   *flag_p = row ? row->flag : 0;
   return SQL_OK;
 }
 
-BENCH_NOINLINE int scan_get_op(const char *text, int *op_p, const char **next_p) {
-  const Row *row = scan_match(op_rows, op_dispatch(), text);
+template <Way W>
+BENCH_NOINLINE int hand_get_op(const char *text, int *op_p, const char **next_p) {
+  const Row *row = hand_match<W>(op_rows, op_dispatch(), text);
   *op_p = row ? row->code : -1;
   *next_p = row ? text + op_dispatch().len[row - op_rows] : text;
   return SQL_OK;
@@ -292,9 +286,9 @@ int map_get_op(const char *text, int *op_p, const char **next_p) {
 using CommandFn = int (*)(const char *, int *, int *, unsigned char *);
 using OpFn = int (*)(const char *, int *, const char **);
 
-const CommandFn command_impls[] = {sql__utils_get_command, ideal_get_command, scan_get_command,
-                                   map_get_command};
-const OpFn op_impls[] = {sql__utils_get_op, ideal_get_op, scan_get_op, map_get_op};
+const CommandFn command_impls[] = {sql__utils_get_command, hand_get_command<IDEAL>,
+                                   hand_get_command<SCAN>, map_get_command};
+const OpFn op_impls[] = {sql__utils_get_op, hand_get_op<IDEAL>, hand_get_op<SCAN>, map_get_op};
 const char *const impl_names[] = {"library", "ideal", "scan", "unordered_map"};
 static_assert(std::size(command_impls) == std::size(impl_names) &&
               std::size(op_impls) == std::size(impl_names));
