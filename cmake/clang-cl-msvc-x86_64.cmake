@@ -1,5 +1,5 @@
 # Cross build for 64-bit Windows with the MSVC toolchain's conventions: clang-cl and
-# lld-link (Debian: clang-14, lld-14, llvm-14) targeting x86_64-pc-windows-msvc,
+# lld-link (Debian: clang-tools-N, lld-N, llvm-N for clang N) targeting x86_64-pc-windows-msvc,
 # with the MinGW-w64 headers and import libraries (g++-mingw-w64-x86-64) in place of
 # the Windows SDK and the Visual C++ runtime, which this machine does not have.
 #   cmake -S . -B build-msvc -DCMAKE_TOOLCHAIN_FILE=cmake/clang-cl-msvc-x86_64.cmake \
@@ -13,9 +13,10 @@ set(CMAKE_SYSTEM_PROCESSOR AMD64)
 
 set(ULMORA_MINGW x86_64-w64-mingw32)
 set(ULMORA_MINGW_ROOT /usr/${ULMORA_MINGW})
+include(${CMAKE_CURRENT_LIST_DIR}/llvm-tools.cmake)
 foreach(tool clang-cl lld-link llvm-lib llvm-rc llvm-mt)
   string(REPLACE "-" "_" var ${tool})
-  find_program(ULMORA_${var} NAMES ${tool}-14 ${tool} REQUIRED)
+  ulmora_find_llvm(ULMORA_${var} ${tool} REQUIRED)
 endforeach()
 set(CMAKE_C_COMPILER ${ULMORA_clang_cl})
 set(CMAKE_CXX_COMPILER ${ULMORA_clang_cl})
@@ -54,7 +55,7 @@ foreach(kind SHARED EXE MODULE)
 endforeach()
 set(ULMORA_DELAYLOAD_LIBRARY "" CACHE STRING "The library of the delay-load helper")
 # The Visual C++ runtime's DLL start-up code is not here either: a DLL's entry point
-# is its own (ULMORA_DLL_ENTRY: DllMain, or none).
+# is its own DllMain (cmake/windows.cmake).
 set(ULMORA_NO_CRT_STARTUP ON)
 
 # No C runtime start-up code for executables: CMake's checks build static libraries.

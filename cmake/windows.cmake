@@ -59,7 +59,8 @@ else()
   # An MSVC-style import library (.lib) beside each MinGW one (.dll.a), made by
   # llvm-dlltool from the same definition files, for programs that MSVC's linkers
   # link against the MinGW-built DLLs. Installed with them (cmake/install.cmake).
-  find_program(ULMORA_LLVM_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool)
+  include(${CMAKE_CURRENT_LIST_DIR}/llvm-tools.cmake)
+  ulmora_find_llvm(ULMORA_LLVM_DLLTOOL llvm-dlltool)
   if(ULMORA_LLVM_DLLTOOL)
     set(_gen_def ${PROJECT_BINARY_DIR}/gen_lowlevel.${ULMORA_FLAVOUR}.def)
     foreach(target sql gen_lowlevel)
@@ -73,7 +74,7 @@ else()
       list(APPEND ULMORA_MSVC_IMPORT_LIBS ${_lib})
     endforeach()
   else()
-    message(STATUS "no llvm-dlltool (Debian: llvm-14): no MSVC-style import libraries")
+    message(STATUS "no llvm-dlltool (Debian: llvm-${ULMORA_LLVM_VERSION}): no MSVC-style import libraries")
   endif()
   # The module's entry point is its DllMain itself, not the C runtime's start-up
   # code: loading and unloading do nothing else. The module has no static

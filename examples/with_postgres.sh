@@ -11,7 +11,8 @@ set -euo pipefail
 
 # The server's programs: PG_BINDIR, else where pg_config says, else Debian's place.
 bindir=${PG_BINDIR:-$(pg_config --bindir 2>/dev/null || true)}
-[ -x "$bindir/initdb" ] || bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[ -x "$bindir/initdb" ] ||
+  bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 if [ ! -x "$bindir/initdb" ]; then
   echo "no PostgreSQL server found (Debian: apt-get install postgresql)" >&2
   exit 77

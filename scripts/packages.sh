@@ -1,7 +1,8 @@
 # The one place where the scripts install what they need: sourced by them, it defines
 # need_packages, which installs those of the Debian packages named that are missing
-# (as root, or through sudo); clang_major, the version of the clang installed; and
-# clang_runtime, the package of the sanitizer and libFuzzer libraries that belong to it.
+# (as root, or through sudo); clang_major, the version of the clang installed;
+# clang_runtime, the package of the sanitizer and libFuzzer libraries that belong to
+# it; and llvm_packages, those of its MSVC-style tools.
 #   source scripts/packages.sh && need_packages cmake g++
 # Others install at the same time on a shared machine: apt waits for their lock.
 
@@ -20,3 +21,5 @@ need_packages() {
 
 clang_major() { clang -dumpversion | cut -d. -f1; }
 clang_runtime() { echo "libclang-rt-$(clang_major)-dev"; }
+# clang-cl, lld-link and the llvm tools (llvm-readobj, llvm-dlltool, ...) of that clang.
+llvm_packages() { echo "clang-tools-$(clang_major) lld-$(clang_major) llvm-$(clang_major)"; }

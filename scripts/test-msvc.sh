@@ -14,8 +14,11 @@
 # WINEPREFIX.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
 fail() { echo "test-msvc: $*" >&2; exit 1; }
 mingw=/usr/x86_64-w64-mingw32
+# The LLVM tools of the installed clang, by Debian's versioned names.
+llvm=$(clang_major)
 
 # Debug and Release in one tree of a multi-configuration generator, as Visual Studio
 # builds: each flavour's DLLs export the 43 names and delay-load the services DLL of
@@ -33,7 +36,7 @@ for config in Debug Release; do
     fail "the $flavour definition file names another DLL"
   cmake -DMODULE="$dll" -DEXPORTS=code/sql/sql_exports.txt -DOBJDUMP=x86_64-w64-mingw32-objdump \
     -DWIN32=1 -P test/check_exports.cmake
-  cmake -DMODULE="$dll" -DOBJDUMP=x86_64-w64-mingw32-objdump -DREADOBJ=llvm-readobj-14 \
+  cmake -DMODULE="$dll" -DOBJDUMP=x86_64-w64-mingw32-objdump -DREADOBJ=llvm-readobj-$llvm \
     -DDIRECTORY=ON -DDELAYED="Ulmora.win64.$flavour.GenLowLevel.dll" -P test/check_imports.cmake
 done
 
@@ -61,10 +64,10 @@ for tree in msvc mingw; do
   [ -f "$lib" ] || fail "the $tree tree installs no $(basename "$lib")"
   out=$work/app-$tree
   mkdir -p "$out"
-  clang-cl-14 "${cflags[@]}" -I"$prefix/include/ulmora" /c test/consumer/consumer.c \
+  clang-cl-$llvm "${cflags[@]}" -I"$prefix/include/ulmora" /c test/consumer/consumer.c \
     test/msvc/start.c /Fo"$out/" >/dev/null
   # The library's .lib alone, beside the C runtime and kernel32 of MinGW-w64.
-  lld-link-14 /nologo /nodefaultlib /subsystem:console /out:"$out/consumer.exe" \
+  lld-link-$llvm /nologo /nodefaultlib /subsystem:console /out:"$out/consumer.exe" \
     "$out/consumer.obj" "$out/start.obj" "$lib" \
     "$mingw/lib/libmingwex.a" "$mingw/lib/libmsvcrt.a" "$mingw/lib/libkernel32.a"
   cp "$prefix"/bin/*.dll "$out/"
@@ -81,11 +84,11 @@ IFS=. read -r major minor patch <<<"$version"
 for source in header_odbc.c header_odbc.cpp; do
   out=$work/header-${source##*.}
   mkdir -p "$out"
-  clang-cl-14 "${cflags[@]}" -Icode/sql -Icode/gen -DHEADER_CHECK_MODE="\"MSVC $source\"" \
+  clang-cl-$llvm "${cflags[@]}" -Icode/sql -Icode/gen -DHEADER_CHECK_MODE="\"MSVC $source\"" \
     -DPROJECT_VERSION_TEXT="\"$version\"" -DPROJECT_MAJOR="$major" -DPROJECT_MINOR="$minor" \
     -DPROJECT_PATCH="$patch" \
     /c "test/header/$source" test/msvc/start.c /Fo"$out/" >/dev/null
-  lld-link-14 /nologo /nodefaultlib /subsystem:console /out:"$out/header.exe" "$out"/*.obj \
+  lld-link-$llvm /nologo /nodefaultlib /subsystem:console /out:"$out/header.exe" "$out"/*.obj \
     "$mingw/lib/libmingwex.a" "$mingw/lib/libmsvcrt.a" "$mingw/lib/libkernel32.a"
   wine "$out/header.exe" </dev/null | tr -d '\r' || fail "the header's layouts differ under MSVC"
 done

@@ -73,7 +73,10 @@ for config in Debug Release; do
     linked "$sql" | grep -qx "Ulmora.linux64.$flavour.GenLowLevel.so" ||
       fail "$sql is not linked with the $flavour services module"
   fi
-  ctest --test-dir "$build" -C $config --output-on-failure
+  # The ABI description is of the optimised module: a Debug run leaves its check out.
+  skip=()
+  [ $config = Debug ] && skip=(-E '^sql_abi$')
+  ctest --test-dir "$build" -C $config "${skip[@]}" --output-on-failure
 
   # Installed after the other configuration into the same prefix: both flavours are
   # there, and the pkg-config file describes the one installed last.

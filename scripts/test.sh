@@ -9,18 +9,20 @@
 # function for a command of several steps; the packages it needs go into the one
 # need_packages call). A stage's tests are counted from the CTest summaries it prints
 # ("... tests passed, F tests failed out of T"); a stage that prints none counts as
-# one test. A stage that fails counts at least one failure; the next stage still runs.
+# one test. A test that CTest reports as skipped or not run counts as failed: a stage
+# runs every test it has. A stage that fails counts at least one failure; the next
+# stage still runs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
 # The example programs need SQLite, libpq and a PostgreSQL server; the header checks
-# unixODBC's headers; the ABI check abigail-tools; the MSVC-ABI build clang's lld
-# and llvm tools.
+# unixODBC's headers; the ABI check abigail-tools; the MSVC-ABI build clang-cl,
+# lld-link and the llvm tools of the installed clang.
 need_packages cmake ninja-build g++ make pkg-config binutils libgtest-dev googletest \
   libsqlite3-dev libpq-dev postgresql unixodbc-dev abigail-tools clang valgrind \
   g++-mingw-w64-x86-64 wine wine64 g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user &&
-  need_packages "$(clang_runtime)" "lld-$(clang_major)" "llvm-$(clang_major)" || {
+  need_packages "$(clang_runtime)" $(llvm_packages) || {
   echo "test: the packages could not be installed" >&2
   echo "summary: 0 passed, 1 failed"
   exit 1
@@ -43,7 +45,13 @@ linux() { workflow release; }
 abi() { release_built && ctest --test-dir build-release -R '^sql_abi$' --no-tests=error --output-on-failure; }
 
 # The optimised native build, which other stages compare with or install beside.
-release_built() { cmake --preset release >/dev/null && cmake --build --preset release >/dev/null; }
+release_built() { quiet cmake --preset release && quiet cmake --build --preset release; }
+
+# Runs a command with its output held back, shown only when it fails.
+quiet() {
+  local out
+  out=$("$@" 2>&1) || { printf '%s\n' "$out" >&2; return 1; }
+}
 
 # The GoogleTest cases of a build, one name a line.
 unit_tests() { ctest --test-dir "$1" -N -L '^unit$' | sed -n 's/^ *Test *#[0-9]*: //p' | sort; }
@@ -61,7 +69,8 @@ same_tests() {
 # The tests of the modules' programs under valgrind's memcheck.
 memcheck() {
   release_built
-  ctest --test-dir build-release -T memcheck -L '^(unit|fuzz-replay)$' -j 8 --output-on-failure
+  ctest --test-dir build-release -T memcheck -L '^(unit|fuzz-replay)$' -j 8 --no-tests=error \
+    --output-on-failure
 }
 
 # Each libFuzzer target for FUZZ_SECONDS, as CTest tests of the fuzz build.
@@ -109,7 +118,7 @@ cross() { release_built && workflow "$1" && same_tests "build-$1"; }
 wanted=" $* "
 total_passed=0 total_failed=0 results=() known=()
 stage() {
-  local name=$1 log start rc passed=0 failed=0 counted
+  local name=$1 log start rc passed=0 failed=0 counted skipped
   shift
   known+=("$name")
   [ "$wanted" = "  " ] || [[ $wanted == *" $name "* ]] || return 0
@@ -120,11 +129,16 @@ stage() {
   rc=${PIPESTATUS[0]}
   counted=$(grep -oE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" |
     awk '{ f += $3; t += $8 } END { if (NR) print t - f, f }')
+  skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .+ \((Skipped|Not Run|Disabled)\)$' "$log")
   rm -f "$log"
   if [ -n "$counted" ]; then
     read -r passed failed <<<"$counted"
   elif [ "$rc" -eq 0 ]; then
     passed=1
+  fi
+  if [ "$skipped" -gt 0 ]; then
+    echo "== stage $name: $skipped test(s) skipped or not run, counted as failed"
+    passed=$((passed - skipped)) failed=$((failed + skipped)) rc=1
   fi
   [ "$rc" -eq 0 ] || [ "$failed" -gt 0 ] || failed=1
   total_passed=$((total_passed + passed)) total_failed=$((total_failed + failed))

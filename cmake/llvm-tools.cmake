@@ -1,0 +1,20 @@
+# The LLVM tools of the installed clang (clang-cl, lld-link, llvm-readobj, ...).
+# Debian names them with clang's major version (lld-link-14) beside or instead of
+# the plain name; ULMORA_LLVM_VERSION is that version, taken from clang itself.
+include_guard(GLOBAL)
+if(NOT DEFINED ULMORA_LLVM_VERSION)
+  find_program(ULMORA_CLANG NAMES clang)
+  set(_ulmora_llvm_version "")
+  if(ULMORA_CLANG)
+    execute_process(COMMAND ${ULMORA_CLANG} -dumpversion OUTPUT_VARIABLE _ulmora_llvm_version
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    string(REGEX MATCH "^[0-9]+" _ulmora_llvm_version "${_ulmora_llvm_version}")
+  endif()
+  set(ULMORA_LLVM_VERSION "${_ulmora_llvm_version}" CACHE STRING
+    "Major version of the LLVM tools, the suffix of their names on Debian")
+endif()
+
+# find_program for an LLVM tool: its versioned name first, then its plain one.
+macro(ulmora_find_llvm var tool)
+  find_program(${var} NAMES ${tool}-${ULMORA_LLVM_VERSION} ${tool} ${ARGN})
+endmacro()
