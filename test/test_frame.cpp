@@ -222,6 +222,44 @@ TEST_F(FrameTest, OnlyTheFirstOfTwoFailingGuardsIsReported) {
 /* A refusing gate comes before everything: even bad pointers go unreported, a
 ** pointer that passes the guards (1001) is never dereferenced, no out-value is
 ** written, and the gate is the only low-level call made. */
+/* A report gives the line of its check, and that line holds the whole check from its
+** name to its closing ");": a check written over two lines would be reported at
+** the first or the last of them, as the compiler chooses. The checks of the search
+** limits, the longest in the module, and a guard. */
+TEST_F(FrameTest, AReportNamesTheLineThatHoldsItsWholeCheck) {
+  sql_search full{}, empty{}, over{}, target{};
+  full.num_conds = ULMORA_SQL_MAX_CONDS;
+  over.num_conds = ULMORA_SQL_MAX_CONDS + 1;
+  const struct {
+    const char *check;
+    std::function<int()> call;
+  } cases[] = {
+      {"search->num_conds < 20",
+       [&] { return sql__utils_build_ascii_cond("t", "f", "v", SQL_OP_EQ, &full); }},
+      {"search->num_conds < 20",
+       [&] { return sql__utils_build_field_cond("t", "f", SQL_OP_EQ, "t2", "f2", &full); }},
+      {"search->num_conds >= 1",
+       [&] { return sql__utils_set_ascii_cond_not_sensitive(&empty); }},
+      {"search_from->num_conds <= 20", [&] { return sql__utils_copy_search(&over, &target); }},
+      {"asc_op_p", [&] { return sql__utils_get_asc_op(0, nullptr); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.check);
+    gdbl_reset();
+    EXPECT_EQ(c.call(), SQL_ERR_INTERNAL);
+    ASSERT_EQ(log_lines().size(), 1u);
+    const std::string text = log_lines()[0].text;
+    EXPECT_NE(text.find(c.check), std::string::npos) << text;
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(text, m, std::regex(R"( at code/sql/sql_utils\.cpp (\d+)\n$)")))
+        << text;
+    const std::string line = source_line(std::stoi(m[1]));
+    EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\s*SQL_(GUARD|REQUIRE)\(.*\);$)")))
+        << "line " << m[1] << ": " << line;
+  }
+}
+
 TEST_F(FrameTest, RefusingGateIsSilentAndTouchesNothing) {
   int command = 11, len = 12, op = 13;
   unsigned char flag = 14;

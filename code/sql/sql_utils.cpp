@@ -97,6 +97,11 @@ static bool sql_fits(const char *text, size_t size) { return !text || strlen(tex
     gen__str_ncpy((field), (text), (int)sizeof(field) - 1);                      \
   } while (0)
 
+/* The header's limits under short names, so that each check that uses one stays on
+** one line: a report gives the line of its check. */
+#define SQL_MAX_CONDS ULMORA_SQL_MAX_CONDS
+#define SQL_ID_MAX_LEN ULMORA_SQL_ID_MAX_LEN
+
 /* A status check at this position, without a log line or an error signal. */
 #define SQL_STATUS_CHECK() gen__log_status_check(SQL_SRC, __LINE__)
 
@@ -360,9 +365,8 @@ int sql__utils_val_sql_id(char *sql_id, const char *label) {
   int len = gen__str_trim(sql_id);
   if (len == 0) return SQL_USER_ERROR(SQL_ERR_BAD_ID, sql_key_empty, label);
   /* A length below 0 is a text too long for the int that trimming answers. */
-  if (len > ULMORA_SQL_ID_MAX_LEN || len < 0)
-    return SQL_USER_ERROR(SQL_ERR_BAD_ID, sql_key_too_long, label, ULMORA_SQL_ID_MAX_LEN,
-                          sql_id);
+  if (len > SQL_ID_MAX_LEN || len < 0)
+    return SQL_USER_ERROR(SQL_ERR_BAD_ID, sql_key_too_long, label, SQL_ID_MAX_LEN, sql_id);
   for (char *p = sql_id; *p; p++) {
     unsigned char c = (unsigned char)*p;
     if (c < 128) *p = (char)(unsigned char)gen__str_tolower2(c);
@@ -530,8 +534,7 @@ int sql__utils_build_ascii_cond(const char *table, const char *field, const char
   SQL_GATE();
   SQL_GUARD(SQL_PTR_OK(table) && SQL_PTR_OK(field) && SQL_PTR_OK(val));
   SQL_GUARD(SQL_PTR_OK(search));
-  SQL_REQUIRE(search->num_conds >= 0 && search->num_conds < ULMORA_SQL_MAX_CONDS,
-              SQL_ERR_INTERNAL);
+  SQL_REQUIRE(search->num_conds >= 0 && search->num_conds < SQL_MAX_CONDS, SQL_ERR_INTERNAL);
   op = sql_cond_op(op, val);
 
   sql_cond cond, *ascii_cond = sql_clear_cond(&cond);
@@ -546,8 +549,7 @@ int sql__utils_build_ascii_cond(const char *table, const char *field, const char
 int sql__utils_set_ascii_cond_not_sensitive(sql_search *search) {
   SQL_GATE();
   SQL_GUARD(SQL_PTR_OK(search));
-  SQL_REQUIRE(search->num_conds >= 1 && search->num_conds <= ULMORA_SQL_MAX_CONDS,
-              SQL_ERR_INTERNAL);
+  SQL_REQUIRE(search->num_conds >= 1 && search->num_conds <= SQL_MAX_CONDS, SQL_ERR_INTERNAL);
   search->conds[search->num_conds - 1].not_sensitive = 1;
   return SQL_OK;
 }
@@ -562,8 +564,7 @@ int sql__utils_build_field_cond(const char *table, const char *name, int op, con
   SQL_GUARD(SQL_PTR_OK(table) && SQL_PTR_OK(name));
   SQL_GUARD(SQL_PTR_OK(table2) && SQL_PTR_OK(name2));
   SQL_GUARD(SQL_PTR_OK(search));
-  SQL_REQUIRE(search->num_conds >= 0 && search->num_conds < ULMORA_SQL_MAX_CONDS,
-              SQL_ERR_INTERNAL);
+  SQL_REQUIRE(search->num_conds >= 0 && search->num_conds < SQL_MAX_CONDS, SQL_ERR_INTERNAL);
 
   char table_lwr[SQL_TABLE_LWR_SIZE], table2_lwr[SQL_TABLE_LWR_SIZE];
   SQL_COPY_FIELD(table_lwr, table);
@@ -586,14 +587,14 @@ int sql__utils_copy_search(const sql_search *search_from, sql_search *search_to)
   SQL_GUARD(SQL_PTR_OK(search_from));
   SQL_GUARD(SQL_PTR_OK(search_to));
   /* No search holds more than its slots; reading past them would leave the record. */
-  SQL_REQUIRE(search_from->num_conds <= ULMORA_SQL_MAX_CONDS, SQL_ERR_INTERNAL);
+  SQL_REQUIRE(search_from->num_conds <= SQL_MAX_CONDS, SQL_ERR_INTERNAL);
   const int n = search_from->num_conds > 0 ? search_from->num_conds : 0;
   /* A search copied onto itself keeps its conditions; only the unused slots clear. */
   if (search_to != search_from) {
     memset(search_to, 0, sizeof *search_to);
     if (n) gen__mem_memcpy(search_to->conds, search_from->conds, (ullong)n * sizeof(sql_cond));
   } else {
-    memset(search_to->conds + n, 0, (size_t)(ULMORA_SQL_MAX_CONDS - n) * sizeof(sql_cond));
+    memset(search_to->conds + n, 0, (size_t)(SQL_MAX_CONDS - n) * sizeof(sql_cond));
   }
   search_to->num_conds = n;
   return SQL_OK;
