@@ -71,12 +71,8 @@ class FuzzInput {
   size_t n_;
 };
 
-/* A fresh double, the keyword lengths filled once. */
-inline void fuzz_begin() {
-  static const bool initialised = (sql__utils_init(), true);
-  (void)initialised;
-  gdbl_reset();
-}
+/* A fresh double for the next input. */
+inline void fuzz_begin() { gdbl_reset(); }
 
 /* Nothing live, no misuse of the low-level services. */
 inline void fuzz_end() {

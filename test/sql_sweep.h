@@ -29,16 +29,14 @@ class FailurePoint {
     base_ = gdbl_memory_calls(kinds_);
     first_event_ = gdbl_event_count();
     gdbl_fail_nth(kinds_, nth_, value_);
-    armed_ = true;
   }
   /* True once the injected failure has happened: the nth memory call since arming
   ** has been made (it is failed only once; later calls succeed). */
-  bool hit() const { return armed_ && gdbl_memory_calls(kinds_) - base_ >= nth_; }
+  bool hit() const { return was_armed() && gdbl_memory_calls(kinds_) - base_ >= nth_; }
   bool was_armed() const { return base_ >= 0; }
   /* What kind of call the injected failure hit (GDBL_MALLOC, GDBL_REALLOC or
   ** GDBL_DUP), or -1 before it has happened. */
   int failed_kind() const { return support::nth_memory_kind(first_event_, kinds_, nth_); }
-  int nth() const { return nth_; }
   /* Said by the scenario once it has checked the failing step's status and report. */
   void checked() { checked_ = true; }
   bool was_checked() const { return checked_; }
@@ -47,8 +45,8 @@ class FailurePoint {
   unsigned kinds_;
   int nth_;
   ullong value_;
-  int base_ = -1, first_event_ = 0;
-  bool armed_ = false, checked_ = false;
+  int base_ = -1, first_event_ = 0; /* base_ is -1 until armed */
+  bool checked_ = false;
 };
 
 /* Sweeps scenario(FailurePoint &) over every failure point: every one is reached,

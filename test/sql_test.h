@@ -53,11 +53,7 @@ inline int count_of(int what) { return support::count_since(0, what); }
 
 class SqlTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    gdbl_reset();
-    sql__utils_init();
-    gdbl_reset();
-  }
+  void SetUp() override { gdbl_reset(); }
   void TearDown() override {
     EXPECT_EQ(gdbl_live_blocks(), 0) << "blocks left live";
     EXPECT_EQ(gdbl_misuses(), 0) << "misuses of the low-level services";

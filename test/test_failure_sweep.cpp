@@ -19,15 +19,15 @@ namespace {
 
 using FailureSweepTest = SqlTest;
 
-/* The failures to sweep: any memory call with null, and allocations and
-** reallocations with the other values of 1000 or less (a duplicate fails by null). */
+/* The failures to sweep: any memory call (allocation, reallocation, duplicate) with
+** null and with the other values of 1000 or less, which count as failures too. */
 struct Mode {
   unsigned kinds;
   ullong value;
 } const kModes[] = {
     {GDBL_FAIL_ANY, 0},
-    {GDBL_FAIL_MALLOC | GDBL_FAIL_REALLOC, 1},
-    {GDBL_FAIL_MALLOC | GDBL_FAIL_REALLOC, 1000},
+    {GDBL_FAIL_ANY, 1},
+    {GDBL_FAIL_ANY, 1000},
 };
 
 /* ---- A statement in a text buffer ------------------------------------------------- */

@@ -343,7 +343,7 @@ TEST_F(FrameTest, DatabaseInterfaceIsNotAvailableAndCallsNothing) {
   EXPECT_EQ(gdbl_calls(), 0);
 }
 
-TEST_F(FrameTest, InitTwiceGivesTheSameLengths) {
+TEST_F(FrameTest, InitCalledOnceOrTwiceChangesNoAnswer) {
   int command = -2, len = -2;
   unsigned char flag = 9;
   const char *next = nullptr;

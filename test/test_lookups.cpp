@@ -264,11 +264,9 @@ TEST_F(LookupTest, TextsReadBackGiveTheirCodes) {
 
 /* Without sql__utils_init: the tables are complete from the start, so every lookup
 ** by text answers as it does after it, and init changes nothing. Under CTest every
-** case runs alone in a process of its own, so here nothing has called init. */
-class BeforeInitTest : public SqlTest {
- protected:
-  void SetUp() override { gdbl_reset(); }
-};
+** case runs alone in a process of its own, and no fixture calls init, so here
+** nothing has called it before. */
+using BeforeInitTest = SqlTest;
 
 TEST_F(BeforeInitTest, LookupsByTextAnswerAsAfterInit) {
   for (int round = 0; round < 2; round++) {

@@ -1,7 +1,8 @@
 /*
-** Lookups on many threads at once: after sql__utils_init the keyword tables are only
-** read, so 16 threads running all five kinds of lookup give exactly the answers that
-** one thread gives. Built with ThreadSanitizer, the same test shows no data race.
+** Lookups on many threads at once: the keyword tables are constant and only read, so
+** 16 threads running all five kinds of lookup give exactly the answers that one
+** thread gives, also while another calls sql__utils_init over and over. Built with
+** ThreadSanitizer, the same test shows no data race.
 */
 #include "sql_test.h"
 

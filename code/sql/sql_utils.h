@@ -470,10 +470,12 @@ ULMORA_SQL_API int sql__utils_free_results(sql_results *results_rec);
 ** that many small merges reallocate every time: presize max_rows when you can.
 ** Returns SQL_OK; SQL_ERR_INTERNAL when guarded out, the columns differ (count, a
 ** missing column array, type, unknown type code) or the row total would exceed
-** INT_MAX (nothing changed); SQL_ERR_NO_MEMORY when a column cannot grow;
-** SQL_ERR_STRDUP when a long text cannot be copied. After a failure results1 keeps
-** its counts and holds exactly its old rows, and the texts this call copied have
-** been freed again; the columns before the failing one may have grown.
+** INT_MAX; SQL_ERR_NO_MEMORY when a column cannot grow; SQL_ERR_STRDUP when a long
+** text cannot be copied. A guard, a column count that differs and a total beyond
+** INT_MAX are refused before anything changes; the other refusals come column by
+** column. After any failure results1 keeps its counts and holds exactly its old
+** rows, and the texts this call copied have been freed again; the columns before
+** the failing one may have grown and hold copies beyond num_rows.
 ** Guards: results1, results2. */
 ULMORA_SQL_API int sql__utils_merge_results(sql_results *results1, const sql_results *results2);
 
