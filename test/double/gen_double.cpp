@@ -200,6 +200,20 @@ void *gen__mem_malloc(ullong size, int flags, const char *file, int line) {
   return block;
 }
 
+/* A reallocation that always moves: a new block with the old one's bytes, and the
+** old one overwritten and released, so that a caller that reads the old block after
+** a growth reads garbage under any allocator (and a memory checker sees the read). */
+static void *moved_block(State &s, void *old, ullong size) {
+  void *block = std::malloc(size ? (size_t)size : 1);
+  if (!block || !old) return block;
+  const ullong old_size = s.live[old];
+  std::memcpy(block, old, (size_t)(old_size < size ? old_size : size));
+  std::memset(old, 0xA5, (size_t)old_size);
+  s.live.erase(old);
+  std::free(old);
+  return block;
+}
+
 void *gen__mem_realloc(void *old, ullong size, int flags, const char *file, int line) {
   count_call(__func__);
   State &s = state();
@@ -212,11 +226,8 @@ void *gen__mem_realloc(void *old, ullong size, int flags, const char *file, int 
     return nullptr;
   }
   void *block = should_fail(s, GDBL_REALLOC) ? (void *)(uintptr_t)s.fail_value
-                                             : std::realloc(old, size ? (size_t)size : 1);
-  if ((ullong)(uintptr_t)block > 1000) {
-    if (old) s.live.erase(old);
-    s.live[block] = size;
-  }
+                                             : moved_block(s, old, size);
+  if ((ullong)(uintptr_t)block > 1000) s.live[block] = size;
   e.pub.block = block;
   return block;
 }
@@ -252,7 +263,14 @@ void *gen__mem_memcpy(void *dest, const void *src, ullong count) {
 char *gen__str_strncpy(char *dest, const char *src, int n) {
   count_call(__func__);
   if (n <= 0) return dest;
-  return (char *)std::memcpy(dest, src, strnlen(src, (size_t)n));
+  const size_t count = strnlen(src, (size_t)n);
+  if (dest < src + count && src < dest + count) {
+    State &s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    misuse(s, "bounded copy between overlapping ranges", nullptr, 0);
+    return (char *)std::memmove(dest, src, count);
+  }
+  return (char *)std::memcpy(dest, src, count);
 }
 
 char *gen__str_dup_fn(const char *text, const char *file, int line) {

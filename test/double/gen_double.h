@@ -5,7 +5,9 @@
 ** binds it in the stand-in's place. It records every log line, error signal,
 ** status check, catalogue key, allocation, reallocation, duplicate and release,
 ** keeps the live blocks, answers the trace gate as told, and can fail the Nth
-** memory call of chosen kinds by returning a chosen value of 1000 or less.
+** memory call of chosen kinds by returning a chosen value of 1000 or less. A
+** reallocation that succeeds always moves the block and overwrites the old one, so
+** that no test passes by an allocator's luck in growing a block where it stands.
 */
 #ifndef GEN_DOUBLE_H
 #define GEN_DOUBLE_H
@@ -83,8 +85,9 @@ GDBL_API int gdbl_memory_calls(unsigned kinds);
 
 GDBL_API int gdbl_live_blocks(void);
 GDBL_API ullong gdbl_block_size(const void *block); /* 0 when not live */
-/* Misuses seen: a release of a block that is not live (or null), a copy between
-** overlapping ranges. Each also writes a line to standard error. */
+/* Misuses seen: a release or reallocation of a block that is not live (or a release
+** of null), a copy or bounded copy between overlapping ranges. Each also writes a
+** line to standard error. */
 GDBL_API int gdbl_misuses(void);
 
 #ifdef __cplusplus
