@@ -46,12 +46,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 /* One line of the table: the library's benchmark, what it is compared with, the
-** highest ratio the goal allows (0: shown for information, no goal) and what the
-** ratio compares, in a few words. */
+** highest ratio the goal allows (0: shown for information, no goal), what the ratio
+** compares, in a few words, and whether the goal is strictly below 1 (faster than the
+** other) instead. */
 struct Ratio {
   std::string library, other;
   double goal;
   const char *compares;
+  bool faster = false;
 };
 
 std::vector<Ratio> ratio_rows() {
@@ -93,11 +95,11 @@ std::vector<Ratio> ratio_rows() {
       rows.push_back({base + "library", base + "ideal", 1.5,
                       "over a first-character dispatch comparing inline (ideal)"});
       /* The index is kept while it pays on the realistic mix. */
-      rows.push_back(
-          {base + "library", base + "scan", std::string(set) == "mix" ? 0.9999 : 0,
-           "over a plain scan testing the first character (below 1: the index pays)"});
-      rows.push_back({base + "library", base + "unordered_map", 0.9999,
-                      "over std::unordered_map of the keywords"});
+      rows.push_back({base + "library", base + "scan", 0,
+                      "over a plain scan testing the first character (below 1: the index pays)",
+                      std::string(set) == "mix"});
+      rows.push_back({base + "library", base + "unordered_map", 0,
+                      "over std::unordered_map of the keywords", true});
     }
   rows.push_back({"lookup/val_sql_id/library", "lookup/val_sql_id/over_services", 1.1,
                   "over the same rule written over the services"});
@@ -135,10 +137,10 @@ int print_table(const std::map<std::string, double> &ns) {
     std::string other = r.other.substr(r.other.rfind('/') + 1);
     double ratio = a->second / b->second;
     char goal[48] = "-";
-    if (r.goal > 0) {
-      bool met = ratio <= r.goal;
+    if (r.faster || r.goal > 0) {
+      const bool met = r.faster ? ratio < 1 : ratio <= r.goal;
       missed += !met;
-      if (r.goal > 0.999 && r.goal < 1) /* strictly below 1: faster than the other */
+      if (r.faster)
         std::snprintf(goal, sizeof goal, "< 1 %s", met ? "met" : "MISSED");
       else
         std::snprintf(goal, sizeof goal, "<= %.2f %s", r.goal, met ? "met" : "MISSED");

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,13 @@ inline int count_of(int what) { return support::count_since(0, what); }
     EXPECT_EQ(count_of(GDBL_SIGNAL), 0);       \
     EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 0); \
   } while (0)
+
+/* to becomes a byte copy of from, padding included: the state to hold a record
+** against with memcmp after a call (an assignment need not copy padding). */
+template <class T>
+void byte_copy(T &to, const T &from) {
+  std::memcpy(&to, &from, sizeof to);
+}
 
 class SqlTest : public ::testing::Test {
  protected:

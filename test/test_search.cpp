@@ -245,8 +245,8 @@ TEST_F(SearchTest, FieldCondTextsAreCutToTheirFields) {
 /* Both builders refuse a search that has no free slot, or a count below zero, with
 ** the full-search report, and leave it as it was, byte for byte. */
 void expect_both_builders_refuse(sql_search &s) {
-  sql_search before; /* a byte copy: padding included, unlike an assignment */
-  std::memcpy(&before, &s, sizeof before);
+  sql_search before;
+  byte_copy(before, s);
   gdbl_reset();
   EXPECT_EQ(sql__utils_build_ascii_cond("T", "x", "v", SQL_OP_EQ, &s), SQL_ERR_INTERNAL);
   EXPECT_ONE_REPORT(kFullCheck);
@@ -349,7 +349,8 @@ TEST_F(SearchTest, NotSensitiveOnABadCountWritesNothing) {
     gdbl_reset();
     sql_search s{};
     s.num_conds = count;
-    const sql_search before = s;
+    sql_search before;
+    byte_copy(before, s);
     EXPECT_EQ(sql__utils_set_ascii_cond_not_sensitive(&s), SQL_ERR_INTERNAL);
     EXPECT_ONE_REPORT("search->num_conds >= 1 && search->num_conds <= 20");
     EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0);
@@ -373,7 +374,8 @@ TEST_F(SearchTest, CopyReplacesTheWholeTarget) {
     sql_search to = dirty_search();
     for (int i = 0; i < 10; i++)
       ASSERT_EQ(sql__utils_build_ascii_cond("x", "y", "z", SQL_OP_NE, &to), SQL_OK);
-    const sql_search source = from;
+    sql_search source;
+    byte_copy(source, from);
     gdbl_reset();
 
     EXPECT_EQ(sql__utils_copy_search(&from, &to), SQL_OK);
@@ -415,7 +417,8 @@ TEST_F(SearchTest, CopyRefusesASourceOfMoreThanTwentyConditions) {
   from.num_conds = 21;
   sql_search to = dirty_search();
   to.num_conds = 2;
-  const sql_search before = to;
+  sql_search before;
+  byte_copy(before, to);
   EXPECT_EQ(sql__utils_copy_search(&from, &to), SQL_ERR_INTERNAL);
   EXPECT_ONE_REPORT("search_from->num_conds <= 20");
   EXPECT_EQ(std::memcmp(&to, &before, sizeof to), 0);
@@ -434,7 +437,8 @@ TEST_F(SearchTest, CopyOntoItselfKeepsTheConditions) {
   sql_search s = dirty_search();
   ASSERT_EQ(sql__utils_build_ascii_cond("t", "f", "v", SQL_OP_EQ, &s), SQL_OK);
   ASSERT_EQ(sql__utils_build_ascii_cond("u", "g", "w", SQL_OP_NE, &s), SQL_OK);
-  const sql_search before = s;
+  sql_search before;
+  byte_copy(before, s);
   EXPECT_EQ(sql__utils_copy_search(&s, &s), SQL_OK);
   EXPECT_EQ(s.num_conds, 2);
   EXPECT_EQ(std::memcmp(s.conds, before.conds, 2 * sizeof(sql_cond)), 0);
@@ -446,7 +450,8 @@ TEST_F(SearchTest, EmptyingResetsTheCountOnly) {
   sql_search s{};
   ASSERT_EQ(sql__utils_build_ascii_cond("t", "f", "v", SQL_OP_EQ, &s), SQL_OK);
   ASSERT_EQ(sql__utils_build_field_cond("t", "f", SQL_OP_EQ, "u", "g", &s), SQL_OK);
-  sql_search before = s;
+  sql_search before;
+  byte_copy(before, s);
   EXPECT_EQ(sql__utils_free_search(&s), SQL_OK);
   EXPECT_EQ(s.num_conds, 0);
   before.num_conds = 0;

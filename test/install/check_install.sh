@@ -27,8 +27,8 @@ for f in include/ulmora/sql_utils.h include/ulmora/gen_lowlevel.h share/doc/Ulmo
   [ -f "$prefix/$f" ] || fail "missing $f"
 done
 pc=$(find "$prefix" -name ulmora-sql.pc)
-config=$(find "$prefix" -name UlmoraSQLConfig.cmake)
-[ -n "$pc" ] && [ -n "$config" ] || fail "missing the pkg-config file or the config package"
+package=$(find "$prefix" -name UlmoraSQLConfig.cmake)
+[ -n "$pc" ] && [ -n "$package" ] || fail "missing the pkg-config file or the config package"
 libdir=$(dirname "$(dirname "$pc")")
 for m in SQL GenLowLevel; do
   so=$(find "$libdir" -maxdepth 1 -name "Ulmora.linux64.*.$m.so")

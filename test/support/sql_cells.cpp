@@ -4,6 +4,9 @@
 */
 #include "sql_support.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace support {
@@ -21,15 +24,27 @@ size_t cell_width(int type) {
   }
 }
 
+/* A block for a test's own record. A test builds its records before it arms a
+** failure, so an answer of 1000 or less here is the test's fault: it stops. */
+static void *support_block(size_t size, int line) {
+  void *block = gen__mem_malloc(size ? size : 1, 1, "support", line);
+  if ((uintptr_t)block <= 1000) {
+    std::fprintf(stderr,
+                 "support: a block for a test's record failed (a failure armed too early)\n");
+    std::abort();
+  }
+  return block;
+}
+
 void *alloc(size_t size) {
-  void *block = gen__mem_malloc(size ? size : 1, 1, "support", __LINE__);
-  if (block) std::memset(block, 0, size);
+  void *block = support_block(size, __LINE__);
+  std::memset(block, 0, size);
   return block;
 }
 
 char *copy_text(const std::string &text) {
-  char *copy = (char *)gen__mem_malloc(text.size() + 1, 1, "support", __LINE__);
-  if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+  char *copy = (char *)support_block(text.size() + 1, __LINE__);
+  std::memcpy(copy, text.c_str(), text.size() + 1);
   return copy;
 }
 
