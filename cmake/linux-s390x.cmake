@@ -1,6 +1,4 @@
 # Cross build for 64-bit big-endian IBM Z Linux (Debian: g++-s390x-linux-gnu, qemu-user).
 #   cmake --preset linux-s390x
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-set(ULMORA_CROSS_TRIPLE s390x-linux-gnu)
-set(ULMORA_QEMU_ARCH s390x)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -93,6 +93,6 @@ if(ULMORA_TEST_DLLS_FROM)
   foreach(target sql gen_lowlevel)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy ${ULMORA_TEST_DLLS_FROM}/$<TARGET_FILE_NAME:${target}>
-        $<TARGET_FILE:${target}>)
+        $<TARGET_FILE:${target}> VERBATIM)
   endforeach()
 endif()

@@ -13,7 +13,6 @@ need_packages cmake g++ ninja-build libbenchmark-dev libsqlite3-dev libpq-dev
 # The optimised modules and the benchmark program alone: preset "bench", in build-bench.
 cmake --preset bench
 cmake --build --preset bench
-[ -x build-bench/bin/sql_bench ] || { echo "the benchmark program was not built" >&2; exit 1; }
 
 # Repetitions interleaved at random, so a slow spell of a noisy machine falls on
 # every benchmark alike; only the aggregates are shown, the table uses the medians.

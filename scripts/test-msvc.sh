@@ -58,18 +58,27 @@ cmake --install "$msvc" --config Release --prefix "$work/msvc" >/dev/null
 cmake --install build-win64-mingw --prefix "$work/mingw" >/dev/null
 cflags=(--target=x86_64-pc-windows-msvc -imsvc "$mingw/include" -fgnuc-version=4.2.1
   -D__USE_MINGW_ANSI_STDIO=0 /GS- /W4 /WX /O2 /nologo)
+
+# A C program under the MSVC rules, in a folder of its own: compiled by clang-cl with
+# its start-up code, linked by lld-link with MinGW-w64's C runtime and kernel32.
+#   msvc_program EXE "LINK INPUTS" CLANG-CL-ARGUMENTS...
+msvc_program() {
+  local exe=$1 inputs=$2 out
+  shift 2
+  out=$(dirname "$exe")
+  clang-cl-$llvm "${cflags[@]}" "$@" /c test/msvc/start.c /Fo"$out/" >/dev/null
+  # shellcheck disable=SC2086 # the link inputs are words
+  lld-link-$llvm /nologo /nodefaultlib /subsystem:console /out:"$exe" "$out"/*.obj $inputs \
+    "$mingw/lib/libmingwex.a" "$mingw/lib/libmsvcrt.a" "$mingw/lib/libkernel32.a"
+}
 for tree in msvc mingw; do
   prefix=$work/$tree
   lib=$prefix/lib/Ulmora.win64.opt.SQL.lib
   [ -f "$lib" ] || fail "the $tree tree installs no $(basename "$lib")"
   out=$work/app-$tree
   mkdir -p "$out"
-  clang-cl-$llvm "${cflags[@]}" -I"$prefix/include/ulmora" /c test/consumer/consumer.c \
-    test/msvc/start.c /Fo"$out/" >/dev/null
   # The library's .lib alone, beside the C runtime and kernel32 of MinGW-w64.
-  lld-link-$llvm /nologo /nodefaultlib /subsystem:console /out:"$out/consumer.exe" \
-    "$out/consumer.obj" "$out/start.obj" "$lib" \
-    "$mingw/lib/libmingwex.a" "$mingw/lib/libmsvcrt.a" "$mingw/lib/libkernel32.a"
+  msvc_program "$out/consumer.exe" "$lib" -I"$prefix/include/ulmora" test/consumer/consumer.c
   cp "$prefix"/bin/*.dll "$out/"
   answer=$(cd "$out" && wine consumer.exe </dev/null 2>"$out/stderr" | tr -d '\r') ||
     fail "the $tree consumer failed: $answer $(cat "$out/stderr")"
@@ -84,12 +93,9 @@ IFS=. read -r major minor patch <<<"$version"
 for source in header_odbc.c header_odbc.cpp; do
   out=$work/header-${source##*.}
   mkdir -p "$out"
-  clang-cl-$llvm "${cflags[@]}" -Icode/sql -Icode/gen -DHEADER_CHECK_MODE="\"MSVC $source\"" \
-    -DPROJECT_VERSION_TEXT="\"$version\"" -DPROJECT_MAJOR="$major" -DPROJECT_MINOR="$minor" \
-    -DPROJECT_PATCH="$patch" \
-    /c "test/header/$source" test/msvc/start.c /Fo"$out/" >/dev/null
-  lld-link-$llvm /nologo /nodefaultlib /subsystem:console /out:"$out/header.exe" "$out"/*.obj \
-    "$mingw/lib/libmingwex.a" "$mingw/lib/libmsvcrt.a" "$mingw/lib/libkernel32.a"
+  msvc_program "$out/header.exe" "" -Icode/sql -Icode/gen \
+    -DHEADER_CHECK_MODE="\"MSVC $source\"" -DPROJECT_VERSION_TEXT="\"$version\"" \
+    -DPROJECT_MAJOR="$major" -DPROJECT_MINOR="$minor" -DPROJECT_PATCH="$patch" "test/header/$source"
   wine "$out/header.exe" </dev/null | tr -d '\r' || fail "the header's layouts differ under MSVC"
 done
 
