@@ -163,25 +163,27 @@ TEST_F(ThreadsTest, ManyThreadsOfLookupsGiveTheSingleThreadedAnswers) {
 
 /* sql__utils_init may be called again at any time, also while other threads look
 ** up: it writes nothing that a lookup reads, so no answer changes and, built with
-** ThreadSanitizer, no race shows. */
+** ThreadSanitizer, no race shows. The lookups start only after the first init, and
+** init is called until the last has ended, so that every lookup runs beside the
+** loop however the threads are scheduled (valgrind runs them one at a time). */
 TEST_F(ThreadsTest, InitCalledAgainBesideLookupsChangesNoAnswer) {
   const Expected e = single_threaded();
   gdbl_reset();
   std::atomic<int> wrong{0}, running{kThreads / 4};
+  std::atomic<bool> started{false};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads / 4; t++)
     threads.emplace_back([&, t] {
+      while (!started.load()) std::this_thread::yield();
       wrong += run_lookups(e, t);
       running--;
     });
-  long inits = 0;
-  while (running.load() > 0) {
+  do {
     wrong += sql__utils_init() != SQL_OK;
-    inits++;
-  }
+    started = true;
+  } while (running.load() > 0);
   for (std::thread &th : threads) th.join();
   EXPECT_EQ(wrong.load(), 0) << "answers that differ from the single-threaded ones";
-  EXPECT_GT(inits, 0);
   EXPECT_TRUE(log_lines().empty());
 }
 
