@@ -194,10 +194,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } else if (what == 5) { /* a count at an edge: full, empty or negative */
       const int counts[] = {20, 0, -1, -20, (int)0x80000000};
       m.num = s.num_conds = counts[in.range(0, 4)];
-    } else { /* a search copied onto itself: kept, or emptied, but whole either way */
+    } else { /* a search copied onto itself: its conditions kept, a count below 0 read as 0 */
       FUZZ_CHECK(sql__utils_copy_search(&s, &s) == SQL_OK);
       check_reports(from, {});
-      m.num = s.num_conds == 0 ? 0 : m.num;
+      m.num = m.num > 0 ? m.num : 0;
       for (int k = m.num > 0 ? m.num : 0; k < ULMORA_SQL_MAX_CONDS; k++) m.slots[k] = Slot();
     }
     gdbl_set_gate(true);

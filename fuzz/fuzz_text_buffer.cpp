@@ -138,9 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       } else {
         const std::vector<support::LogLine> lines = support::log_since(from);
         FUZZ_CHECK(lines.size() == 1);
-        if (m.block)
-          FUZZ_CHECK(lines[0].str() ==
-                     "SQL: " + (cut ? m.text.substr(0, 5000) + "....." : m.text) + "\n");
+        /* A record without a block hands the log a null text, written "(null)". */
+        const std::string text = !m.block ? "(null)"
+                                 : cut    ? m.text.substr(0, 5000) + "....."
+                                          : m.text;
+        FUZZ_CHECK(lines[0].str() == "SQL: " + text + "\n");
         FUZZ_CHECK(support::count_since(from, GDBL_SIGNAL) == 0);
       }
     } else if (op == 5) { /* release */

@@ -65,8 +65,7 @@ void sweep_failures(unsigned kinds, ullong value, Scenario &&scenario) {
       EXPECT_TRUE(point.was_checked()) << "a failure reached but not checked";
     }
     gdbl_fail_nth(0, 0, 0);
-    EXPECT_EQ(gdbl_live_blocks(), 0) << "blocks left live";
-    EXPECT_EQ(gdbl_misuses(), 0) << "misuses of the low-level services";
+    expect_clean_double("this run");
     if (::testing::Test::HasFatalFailure() || !point.was_armed()) return;
     if (!reached) {
       EXPECT_GT(nth, 1) << "the scenario makes no memory call to fail";

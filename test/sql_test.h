@@ -1,8 +1,9 @@
 /*
 ** sql_test.h: the fixture every test of the SQL module stands on. It resets the
-** recording double before a test and, after it, requires that no block is left
-** live and that the double saw no misuse (a release of a block not live, a copy
-** between overlapping ranges). Helpers read what the double recorded (sql_support.h).
+** recording double before a test and, after it and after each case within it
+** (next_case), requires that no block is left live, that the double saw no misuse
+** (a release of a block not live, a copy between overlapping ranges) and that every
+** memory call passed the flags 1. Helpers read what the double recorded (sql_support.h).
 */
 #ifndef SQL_TEST_H
 #define SQL_TEST_H
@@ -59,17 +60,29 @@ void byte_copy(T &to, const T &from) {
   std::memcpy(&to, &from, sizeof to);
 }
 
+/* What a test requires of the double when it ends, and of each run of a table or a
+** sweep before the next: no block left live, no misuse of the services, and the
+** constant flags 1 in every memory call since the reset. who names the run. */
+inline void expect_clean_double(const char *who) {
+  EXPECT_EQ(gdbl_live_blocks(), 0) << "blocks left live by " << who;
+  EXPECT_EQ(gdbl_misuses(), 0) << "misuses of the low-level services by " << who;
+  for (int what : {GDBL_MALLOC, GDBL_REALLOC, GDBL_FREE})
+    for (const gdbl_event *e : events_of(what))
+      EXPECT_EQ(e->flags, 1) << "flags of the memory call at " << e->file << " " << e->line
+                             << " by " << who;
+}
+
+/* Starts the next case of a test: the one before is held to what a whole test is,
+** since the reset would free its blocks and forget its misuses and calls. */
+inline void next_case() {
+  expect_clean_double("the case before this one");
+  gdbl_reset();
+}
+
 class SqlTest : public ::testing::Test {
  protected:
   void SetUp() override { gdbl_reset(); }
-  void TearDown() override {
-    EXPECT_EQ(gdbl_live_blocks(), 0) << "blocks left live";
-    EXPECT_EQ(gdbl_misuses(), 0) << "misuses of the low-level services";
-    /* Every memory call passes the constant flags 1. */
-    for (int what : {GDBL_MALLOC, GDBL_REALLOC, GDBL_FREE})
-      for (const gdbl_event *e : events_of(what))
-        EXPECT_EQ(e->flags, 1) << "flags of the memory call at " << e->file << " " << e->line;
-  }
+  void TearDown() override { expect_clean_double("the test"); }
 };
 
 #endif /* SQL_TEST_H */

@@ -81,7 +81,7 @@ TEST_F(FrameTest, GuardBoundaryAndReportFormat) {
                {(uintptr_t)buf, SQL_ERR_NO_OP}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value);
-    gdbl_reset();
+    next_case();
     /* Code 8 has no row, so a pointer that passes is never written through. */
     EXPECT_EQ(sql__utils_get_asc_op(8, bad_ptr<char>(c.value)), c.status);
     if (c.status == SQL_ERR_INTERNAL) {
@@ -96,7 +96,7 @@ TEST_F(FrameTest, GuardBoundaryAndReportFormat) {
   EXPECT_STREQ(buf, "keep") << "a miss writes nothing into the caller's buffer";
 
   /* "(%s) at %s %d\n": the check as written, the module's path, the check's line. */
-  gdbl_reset();
+  next_case();
   sql__utils_get_asc_op(0, nullptr);
   std::smatch m;
   std::string text = log_lines().at(0).text;
@@ -209,19 +209,16 @@ TEST_F(FrameTest, OnlyTheFirstOfTwoFailingGuardsIsReported) {
   EXPECT_EQ(sql__utils_get_op(nullptr, nullptr, nullptr), SQL_ERR_INTERNAL);
   EXPECT_ONE_REPORT("((ullong)(asc_op) > 1000)");
 
-  gdbl_reset();
+  next_case();
   EXPECT_EQ(sql__utils_copy_fetch(nullptr, bad_ptr<sql_fetch>(5)), SQL_ERR_INTERNAL);
   EXPECT_ONE_REPORT("((ullong)(fetch_from) > 1000)");
 
-  gdbl_reset();
+  next_case();
   EXPECT_EQ(sql__utils_build_field_cond(nullptr, nullptr, 0, nullptr, nullptr, nullptr),
             SQL_ERR_INTERNAL);
   EXPECT_ONE_REPORT("((ullong)(table) > 1000) && ((ullong)(name) > 1000)");
 }
 
-/* A refusing gate comes before everything: even bad pointers go unreported, a
-** pointer that passes the guards (1001) is never dereferenced, no out-value is
-** written, and the gate is the only low-level call made. */
 /* A report gives the line of its check, and that line holds the whole check from its
 ** name to its closing ");": a check written over two lines would be reported at
 ** the first or the last of them, as the compiler chooses. The checks of the search
@@ -245,7 +242,7 @@ TEST_F(FrameTest, AReportNamesTheLineThatHoldsItsWholeCheck) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.check);
-    gdbl_reset();
+    next_case();
     EXPECT_EQ(c.call(), SQL_ERR_INTERNAL);
     ASSERT_EQ(log_lines().size(), 1u);
     const std::string text = log_lines()[0].text;
@@ -260,6 +257,9 @@ TEST_F(FrameTest, AReportNamesTheLineThatHoldsItsWholeCheck) {
   }
 }
 
+/* A refusing gate comes before everything: even bad pointers go unreported, a
+** pointer that passes the guards (1001) is never dereferenced, no out-value is
+** written, and the gate is the only low-level call made. */
 TEST_F(FrameTest, RefusingGateIsSilentAndTouchesNothing) {
   int command = 11, len = 12, op = 13;
   unsigned char flag = 14;
@@ -297,7 +297,7 @@ TEST_F(FrameTest, RefusingGateIsSilentAndTouchesNothing) {
   };
   for (size_t i = 0; i < std::size(gated); i++) {
     SCOPED_TRACE(i);
-    gdbl_reset();
+    next_case();
     gdbl_set_gate(false);
     EXPECT_EQ(gated[i](), SQL_ERR_INTERNAL);
     EXPECT_SILENT();

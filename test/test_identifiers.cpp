@@ -61,7 +61,7 @@ TEST_F(IdentifierTest, AcceptsLowersOrRefusesWithOneMessage) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.id);
-    gdbl_reset();
+    next_case();
     char id[64];
     std::strcpy(id, c.id);
     int status = sql__utils_val_sql_id(id, c.label);
@@ -92,7 +92,7 @@ TEST_F(IdentifierTest, AcceptsLowersOrRefusesWithOneMessage) {
 TEST_F(IdentifierTest, LengthBelowZeroFromTrimmingIsTooLong) {
   for (int answer : {-1, -2147483647 - 1}) {
     SCOPED_TRACE(answer);
-    gdbl_reset();
+    next_case();
     gdbl_answer_trim(answer);
     char id[] = "  Name  ";
     EXPECT_EQ(sql__utils_val_sql_id(id, "col"), SQL_ERR_BAD_ID);

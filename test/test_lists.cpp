@@ -90,7 +90,7 @@ TEST_F(ListsTest, CopyOfAnEmptyFetchListAllocatesNothing) {
   for (sql_fetch_attr *attrs : {spare, (sql_fetch_attr *)nullptr}) {
     for (int count : {0, -1, -4, INT_MIN}) {
       SCOPED_TRACE(testing::Message() << count << (attrs ? " with an array" : ""));
-      gdbl_reset();
+      next_case();
       sql_fetch from{attrs, count}, to{spare, 2};
       EXPECT_EQ(sql__utils_copy_fetch(&from, &to), SQL_OK);
       EXPECT_EQ(to.attrs, nullptr);
@@ -106,7 +106,7 @@ TEST_F(ListsTest, CopyOfAnEmptyFetchListAllocatesNothing) {
 TEST_F(ListsTest, FailedAllocationLeavesTheTargetEmpty) {
   for (ullong value : {0ull, 1ull, 1000ull}) {
     SCOPED_TRACE(value);
-    gdbl_reset();
+    next_case();
     sql_fetch from = make_fetch(4);
     sql_fetch_attr spare;
     sql_fetch to{&spare, 1};
@@ -160,7 +160,7 @@ TEST_F(ListsTest, ReleaseOfAnEmptyFetchListIsHarmless) {
   } const cases[] = {{false, 3}, {false, 0}, {true, 0}, {true, -1}, {true, INT_MIN}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.array << " " << c.count);
-    gdbl_reset();
+    next_case();
     sql_fetch f{c.array ? (sql_fetch_attr *)alloc(sizeof(sql_fetch_attr)) : nullptr, c.count};
     const long calls = gdbl_calls();
     EXPECT_EQ(sql__utils_free_fetch(&f), SQL_OK);
@@ -239,7 +239,7 @@ TEST_F(ListsTest, RecordReleaseOfAnEmptyListClearsBothCounts) {
   for (int count : {0, -1, INT_MIN}) {
     for (bool array : {false, true}) {
       SCOPED_TRACE(testing::Message() << count << (array ? " with an array" : ""));
-      gdbl_reset();
+      next_case();
       sql_rec rec{nullptr, count, 7};
       if (array) {
         rec.vals = (sql_rec_val *)alloc(sizeof(sql_rec_val));

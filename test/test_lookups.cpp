@@ -109,7 +109,7 @@ void expect_op(const OpCase &c) {
 /* Each lookup by text is silent and allocates nothing. */
 TEST_F(LookupTest, CommandAtTheStartOfAText) {
   for (const CommandCase &c : kCommandCases) {
-    gdbl_reset();
+    next_case();
     expect_command(c);
     EXPECT_SILENT();
     EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
@@ -118,7 +118,7 @@ TEST_F(LookupTest, CommandAtTheStartOfAText) {
 
 TEST_F(LookupTest, OperatorAtTheStartOfAText) {
   for (const OpCase &c : kOpCases) {
-    gdbl_reset();
+    next_case();
     expect_op(c);
     EXPECT_SILENT();
     EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
@@ -208,7 +208,7 @@ TEST_F(LookupTest, ReverseLookups) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.lookup->name << " " << c.a << "/" << c.b);
-    gdbl_reset();
+    next_case();
     /* The buffer of the documented size, and guard bytes behind it. */
     std::vector<char> out(c.lookup->size + 8, '#');
     const std::vector<char> untouched = out;

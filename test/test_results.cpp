@@ -472,7 +472,7 @@ TEST_F(ResultsTest, MergeStopsAtAColumnThatFailsItsChecks) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.check + std::to_string(c.type2));
-    gdbl_reset();
+    next_case();
     sql_results target = make_set({{SQL_TYPE_LONG, "a b"}, {c.type2, "1 2"}});
     sql_results source = make_set({{SQL_TYPE_LONG, "c - d"}, {c.source_type2, "3 4 5"}});
     sql_col second; /* a byte copy of the column the merge stops at */
@@ -502,7 +502,7 @@ TEST_F(ResultsTest, MergeStopsAtAColumnThatFailsItsChecks) {
 TEST_F(ResultsTest, MergeRefusesAMissingColumnArray) {
   for (int side = 0; side < 2; side++) {
     SCOPED_TRACE(side);
-    gdbl_reset();
+    next_case();
     sql_results set = make_set({{SQL_TYPE_INT, "1"}});
     sql_results bare{nullptr, 1, 1, 1};
     const sql_results before = set;
@@ -523,7 +523,7 @@ TEST_F(ResultsTest, FailedReallocationKeepsTheOldBufferAndLeaksNothing) {
   for (ullong value : {0ull, 1ull, 1000ull}) {
     for (int nth = 1; nth <= 4; nth++) {
       SCOPED_TRACE(std::to_string(nth) + " " + std::to_string(value));
-      gdbl_reset();
+      next_case();
       sql_results target = make_set({{SQL_TYPE_LONG, "a b"}, {SQL_TYPE_INT, "1 2"}});
       sql_results source = make_set({{SQL_TYPE_LONG, "c d"}, {SQL_TYPE_INT, "3 4"}});
       /* Each buffer that may grow: its column, cells or flags, block and size. */
@@ -580,7 +580,7 @@ TEST_F(ResultsTest, FailedDuplicateGivesBackTheCopiesOfThisMerge) {
       for (int nth = 1; nth <= 2; nth++) {
         SCOPED_TRACE(std::to_string(room) + " " + std::to_string(nth) + " " +
                      std::to_string(value));
-        gdbl_reset();
+        next_case();
         sql_results target = make_set({{SQL_TYPE_INT, "1 2"}, {SQL_TYPE_LONG, "a b"}}, room);
         sql_results source = make_set({{SQL_TYPE_INT, "3 4 5"}, {SQL_TYPE_LONG, "c - d"}});
         const int live = gdbl_live_blocks();

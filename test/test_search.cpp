@@ -100,7 +100,7 @@ TEST_F(SearchTest, AsciiCondOperatorRule) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.op) + " " + c.val);
-    gdbl_reset();
+    next_case();
     sql_search s = dirty_search();
     EXPECT_EQ(sql__utils_build_ascii_cond("Orders", "OrderId", c.val, c.op, &s), SQL_OK);
     EXPECT_EQ(s.num_conds, 1);
@@ -131,7 +131,7 @@ TEST_F(SearchTest, FieldCondOperatorRuleLooksAtTheFirstColumnOnly) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.name2);
-    gdbl_reset();
+    next_case();
     sql_search s = dirty_search();
     EXPECT_EQ(sql__utils_build_field_cond("Orders", c.name, c.op, "ITEMS", c.name2, &s),
               SQL_OK);
@@ -158,7 +158,7 @@ TEST_F(SearchTest, AsciiCondTextsAreCutToTheirFields) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.check);
-    gdbl_reset();
+    next_case();
     sql_search s{};
     EXPECT_EQ(sql__utils_build_ascii_cond(c.table.c_str(), c.field.c_str(), c.val.c_str(),
                                           SQL_OP_EQ, &s),
@@ -223,7 +223,7 @@ TEST_F(SearchTest, FieldCondTextsAreCutToTheirFields) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.checks.size());
-    gdbl_reset();
+    next_case();
     sql_search s{};
     EXPECT_EQ(sql__utils_build_field_cond(c.table.c_str(), c.name.c_str(), SQL_OP_EQ,
                                           c.table2.c_str(), c.name2.c_str(), &s),
@@ -247,10 +247,10 @@ TEST_F(SearchTest, FieldCondTextsAreCutToTheirFields) {
 void expect_both_builders_refuse(sql_search &s) {
   sql_search before;
   byte_copy(before, s);
-  gdbl_reset();
+  next_case();
   EXPECT_EQ(sql__utils_build_ascii_cond("T", "x", "v", SQL_OP_EQ, &s), SQL_ERR_INTERNAL);
   EXPECT_ONE_REPORT(kFullCheck);
-  gdbl_reset();
+  next_case();
   EXPECT_EQ(sql__utils_build_field_cond("T", "x", SQL_OP_EQ, "U", "y", &s), SQL_ERR_INTERNAL);
   EXPECT_ONE_REPORT(kFullCheck);
   EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0);
@@ -346,7 +346,7 @@ TEST_F(SearchTest, NotSensitiveMarksTheLastCondition) {
 TEST_F(SearchTest, NotSensitiveOnABadCountWritesNothing) {
   for (int count : {0, -1, 21, -2147483647 - 1}) {
     SCOPED_TRACE(count);
-    gdbl_reset();
+    next_case();
     sql_search s{};
     s.num_conds = count;
     sql_search before;
@@ -376,7 +376,7 @@ TEST_F(SearchTest, CopyReplacesTheWholeTarget) {
       ASSERT_EQ(sql__utils_build_ascii_cond("x", "y", "z", SQL_OP_NE, &to), SQL_OK);
     sql_search source;
     byte_copy(source, from);
-    gdbl_reset();
+    next_case();
 
     EXPECT_EQ(sql__utils_copy_search(&from, &to), SQL_OK);
     EXPECT_EQ(to.num_conds, n);
@@ -424,7 +424,7 @@ TEST_F(SearchTest, CopyRefusesASourceOfMoreThanTwentyConditions) {
   EXPECT_EQ(std::memcmp(&to, &before, sizeof to), 0);
 
   /* Twenty is a full search, copied whole. */
-  gdbl_reset();
+  next_case();
   for (int i = 0; i < 20; i++) std::snprintf(from.conds[i].name, 19, "c%d", i);
   from.num_conds = 20;
   EXPECT_EQ(sql__utils_copy_search(&from, &to), SQL_OK);

@@ -54,7 +54,7 @@ TEST_F(TextBufferTest, FirstAppendGrowsByNeedAndSlackOrTwiceTheNeed) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << (c.cleared ? "cleared " : "zero ") << c.chars);
-    gdbl_reset();
+    next_case();
     sql_str str{};
     if (c.cleared) {
       ASSERT_EQ(sql__utils_clear_str(&str), SQL_OK);
@@ -116,7 +116,7 @@ TEST_F(TextBufferTest, EmptyAppendWithRoomRewritesTheTerminator) {
 TEST_F(TextBufferTest, EmptyAppendToAnExactlyFullBlockDoesNotGrowIt) {
   for (const char *text : {"", (const char *)nullptr}) {
     SCOPED_TRACE(text ? "empty text" : "null text");
-    gdbl_reset();
+    next_case();
     sql_str str{};
     ASSERT_EQ(sql__utils_clear_str(&str), SQL_OK);
     const std::string full = letters(1999);
@@ -152,7 +152,7 @@ TEST_F(TextBufferTest, EveryNonEmptyAppendCopiesOnceThroughTheServices) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    gdbl_reset();
+    next_case();
     sql_str str{};
     if (c.cleared) {
       ASSERT_EQ(sql__utils_clear_str(&str), SQL_OK);
@@ -186,7 +186,7 @@ TEST_F(TextBufferTest, AppendingTheRecordsOwnTextAppendsWhatStoodThere) {
   for (bool grows : {false, true}) {
     for (const Case &c : cases) {
       SCOPED_TRACE(testing::Message() << c.what << (grows ? ", growth" : ", room"));
-      gdbl_reset();
+      next_case();
       sql_str from{}, str{};
       ASSERT_EQ(sql__utils_add_str(&from, "SELECT a FROM t", 0), SQL_OK);
       ASSERT_EQ(sql__utils_copy_str(&from, &str), SQL_OK);
@@ -235,7 +235,7 @@ TEST_F(TextBufferTest, FailedGrowthKeepsTheRecord) {
   for (ullong value : kFailValues) {
     SCOPED_TRACE(value);
     /* A record without a block stays without one. */
-    gdbl_reset();
+    next_case();
     sql_str empty{};
     gdbl_fail_nth(GDBL_FAIL_REALLOC, 1, value);
     EXPECT_EQ(sql__utils_add_str(&empty, "abc", 0), SQL_ERR_NO_MEMORY);
@@ -247,7 +247,7 @@ TEST_F(TextBufferTest, FailedGrowthKeepsTheRecord) {
     EXPECT_EQ(gdbl_live_blocks(), 0);
 
     /* A record with a block keeps it, with its text, and a later append extends it. */
-    gdbl_reset();
+    next_case();
     sql_str str{};
     ASSERT_EQ(sql__utils_add_str(&str, "abc", 0), SQL_OK);
     char *block = str.s;
@@ -284,7 +284,7 @@ TEST_F(TextBufferTest, GrowthBeyondTheIntRangeIsRefused) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.len);
-    gdbl_reset();
+    next_case();
     char *block = static_cast<char *>(gen__mem_malloc(16, 1, "test", __LINE__));
     std::memcpy(block, "keep", 5);
     sql_str str{block, c.len, c.len + 1};
@@ -331,7 +331,7 @@ TEST_F(TextBufferTest, ClearGivesAFirstBlockOrKeepsTheOneItHas) {
 TEST_F(TextBufferTest, FailedFirstBlockLeavesTheRecordWithoutOne) {
   for (ullong value : kFailValues) {
     SCOPED_TRACE(value);
-    gdbl_reset();
+    next_case();
     sql_str str{};
     gdbl_fail_nth(GDBL_FAIL_MALLOC, 1, value);
     EXPECT_EQ(sql__utils_clear_str(&str), SQL_ERR_NO_MEMORY);
@@ -381,7 +381,7 @@ TEST_F(TextBufferTest, CopyIsExactlyAsLongAsItsText) {
 TEST_F(TextBufferTest, FailedCopyLeavesTheTargetAnEmptyRecord) {
   for (ullong value : kFailValues) {
     SCOPED_TRACE(value);
-    gdbl_reset();
+    next_case();
     sql_str from{};
     ASSERT_EQ(sql__utils_add_str(&from, "abc", 0), SQL_OK);
     sql_str to{nullptr, 7, 9};
@@ -424,7 +424,7 @@ TEST_F(TextBufferTest, CopyOntoItselfKeepsTheRecordAndCallsNothing) {
 }
 
 /* A source without a block has no text to duplicate: the double answers null, and
-** the copy fails cleanly, leaving the target empty. Printing it is harmless. */
+** the copy fails cleanly, leaving the target empty. Printing it logs "(null)". */
 TEST_F(TextBufferTest, RecordWithoutABlockFailsToCopyCleanlyAndPrints) {
   sql_str from{}, to{};
   EXPECT_EQ(sql__utils_copy_str(&from, &to), SQL_ERR_STRDUP);
@@ -432,7 +432,9 @@ TEST_F(TextBufferTest, RecordWithoutABlockFailsToCopyCleanlyAndPrints) {
   EXPECT_EQ(to.s, nullptr);
   EXPECT_EQ(to.len, 0);
   EXPECT_EQ(to.size, 0);
+  const int mark = gdbl_event_count();
   EXPECT_EQ(sql__utils_print_str(&from), SQL_OK);
+  EXPECT_EQ(support::log_since(mark), (std::vector<LogLine>{{"SQL", "(null)\n"}}));
 }
 
 TEST_F(TextBufferTest, FreeReleasesOnceAndIsHarmlessAgain) {
@@ -470,7 +472,7 @@ TEST_F(TextBufferTest, PrintWritesOneSqlLineCutAfter5000Characters) {
                {5000, false}, {5001, true}, {12000, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.chars);
-    gdbl_reset();
+    next_case();
     sql_str str{};
     std::string text = c.chars == 8 ? "SELECT 1" : letters(c.chars);
     ASSERT_EQ(sql__utils_add_str(&str, text.c_str(), 0), SQL_OK);
@@ -508,7 +510,7 @@ TEST_F(TextBufferTest, PrintedTextIsNeverAFormat) {
 TEST_F(TextBufferTest, FailedCopyOfALongTextLogsNothing) {
   for (ullong value : kFailValues) {
     SCOPED_TRACE(value);
-    gdbl_reset();
+    next_case();
     sql_str str{};
     std::string text = letters(5001);
     ASSERT_EQ(sql__utils_add_str(&str, text.c_str(), 0), SQL_OK);

@@ -143,7 +143,7 @@ TEST_F(ThreadsTest, ManyThreadsOfLookupsGiveTheSingleThreadedAnswers) {
   EXPECT_EQ(e.miss_op.status, SQL_ERR_NO_OP);
   EXPECT_EQ(e.miss_op.text, "untouched");
 
-  gdbl_reset();
+  next_case();
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; t++)
@@ -168,7 +168,7 @@ TEST_F(ThreadsTest, ManyThreadsOfLookupsGiveTheSingleThreadedAnswers) {
 ** loop however the threads are scheduled (valgrind runs them one at a time). */
 TEST_F(ThreadsTest, InitCalledAgainBesideLookupsChangesNoAnswer) {
   const Expected e = single_threaded();
-  gdbl_reset();
+  next_case();
   std::atomic<int> wrong{0}, running{kThreads / 4};
   std::atomic<bool> started{false};
   std::vector<std::thread> threads;
