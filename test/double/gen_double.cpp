@@ -20,6 +20,15 @@
 #include <string>
 #include <unordered_map>
 
+#if defined(__has_include)
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#endif
+#endif
+#ifndef VALGRIND_MAKE_MEM_UNDEFINED
+#define VALGRIND_MAKE_MEM_UNDEFINED(addr, len) ((void)(addr), (void)(len))
+#endif
+
 namespace {
 
 struct Event {
@@ -186,25 +195,39 @@ int gdbl_misuses(void) {
 
 /* ---- Memory ------------------------------------------------------------------------ */
 
+/* A new block whose bytes are garbage, as the services promise nothing else: a
+** caller that reads what it has not written reads 0x5A under any allocator, and
+** valgrind still sees those bytes as never written. */
+static void *fresh_block(ullong size) {
+  const size_t n = size ? (size_t)size : 1;
+  void *block = std::malloc(n);
+  if (block) {
+    std::memset(block, 0x5A, n);
+    VALGRIND_MAKE_MEM_UNDEFINED(block, n);
+  }
+  return block;
+}
+
 void *gen__mem_malloc(ullong size, int flags, const char *file, int line) {
   count_call(__func__);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
   Event &e = record(s, GDBL_MALLOC, file, line);
   e.pub.size = size, e.pub.flags = flags;
-  void *block = should_fail(s, GDBL_MALLOC) ? (void *)(uintptr_t)s.fail_value
-                                            : std::malloc(size ? (size_t)size : 1);
+  void *block =
+      should_fail(s, GDBL_MALLOC) ? (void *)(uintptr_t)s.fail_value : fresh_block(size);
   if ((ullong)(uintptr_t)block > 1000) s.live[block] = size;
   e.pub.block = block;
   publish(e);
   return block;
 }
 
-/* A reallocation that always moves: a new block with the old one's bytes, and the
-** old one overwritten and released, so that a caller that reads the old block after
-** a growth reads garbage under any allocator (and a memory checker sees the read). */
+/* A reallocation that always moves: a new block with the old one's bytes and garbage
+** beyond them, and the old one overwritten and released, so that a caller that reads
+** the old block after a growth reads garbage under any allocator (and a memory
+** checker sees the read). */
 static void *moved_block(State &s, void *old, ullong size) {
-  void *block = std::malloc(size ? (size_t)size : 1);
+  void *block = fresh_block(size);
   if (!block || !old) return block;
   const ullong old_size = s.live[old];
   std::memcpy(block, old, (size_t)(old_size < size ? old_size : size));
