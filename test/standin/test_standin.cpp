@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,22 +17,36 @@ namespace {
 
 const char kLogFile[] = "standin_log.txt";
 
-/* What the stand-in appends to its log file for one call. */
-template <class... Args>
-std::string logged(const char *kind, const char *format, Args... args) {
-  std::remove(kLogFile);
+/* Names the stand-in's log file, or none (null): then it writes to standard error. */
+void set_log_file(const char *path) {
 #ifdef _WIN32
-  _putenv_s("GEN_LOG_FILE", kLogFile);
+  _putenv_s("GEN_LOG_FILE", path ? path : "");
 #else
-  setenv("GEN_LOG_FILE", kLogFile, 1);
+  if (path)
+    setenv("GEN_LOG_FILE", path, 1);
+  else
+    unsetenv("GEN_LOG_FILE");
 #endif
-  gen__log_write(kind, format, args...);
+}
+
+/* What the stand-in appends to its log file during calls(). */
+template <class F>
+std::string logged_by(F calls) {
+  std::remove(kLogFile);
+  set_log_file(kLogFile);
+  calls();
   std::ifstream in(kLogFile); /* text mode: a Windows line end reads as "\n" */
   std::stringstream text;
   text << in.rdbuf();
   in.close();
   std::remove(kLogFile);
   return text.str();
+}
+
+/* What the stand-in appends to its log file for one call. */
+template <class... Args>
+std::string logged(const char *kind, const char *format, Args... args) {
+  return logged_by([&] { gen__log_write(kind, format, args...); });
 }
 
 /* Every line written starts with its kind, a text over several lines included, and
@@ -57,6 +72,55 @@ TEST(StandinTest, EveryLogLineStartsWithItsKind) {
   /* A text longer than the stand-in's own buffer, over two lines. */
   EXPECT_EQ(logged("SQL", "%s\n%s\n", long_line.c_str(), "END"),
             "SQL: " + long_line + "\nSQL: END\n");
+  /* Texts of the stand-in's buffer size and beside it, no line end of their own. */
+  for (size_t len : {1023, 1024, 1025}) {
+    const std::string text(len, 'y');
+    EXPECT_EQ(logged("SQL", "%s", text.c_str()), "SQL: " + text + "\n") << len;
+  }
+}
+
+/* Each call appends its lines to the log file, after those of the calls before. */
+TEST(StandinTest, LogFileKeepsTheLinesOfEveryCall) {
+  EXPECT_EQ(logged_by([] {
+              gen__log_write("SQL", "%s", "first");
+              gen__log_write("ERROR", "%s", "second");
+            }),
+            "SQL: first\nERROR: second\n");
+}
+
+/* Without a log file the lines go to standard error; the error signal and the status
+** check write nothing. */
+TEST(StandinTest, LogWithoutAFileGoesToStandardError) {
+  set_log_file(nullptr);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  gen__log_write("INTERNAL", "%s\n%d", "two", 2);
+  gen__err_sound();
+  gen__log_status_check(__FILE__, __LINE__);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(err, "INTERNAL: two\nINTERNAL: 2\n");
+}
+
+/* Memory: usable blocks, a reallocation to nothing included, and the destination of a
+** copy as its answer. */
+TEST(StandinTest, MemoryCallsGiveUsableBlocks) {
+  char *block = (char *)gen__mem_malloc(8, 1, __FILE__, __LINE__);
+  ASSERT_GT((uintptr_t)block, 1000u);
+  char *none = (char *)gen__mem_realloc(block, 0, 1, __FILE__, __LINE__);
+  ASSERT_GT((uintptr_t)none, 1000u); /* a failure would leave block valid: not freed */
+  gen__mem_free(none, 1, __FILE__, __LINE__);
+  char src[4] = "abc", dest[4] = {};
+  EXPECT_EQ(gen__mem_memcpy(dest, src, sizeof src), dest);
+  EXPECT_STREQ(dest, "abc");
+}
+
+/* A null text has no copy; a key of another form is its own catalogue text. */
+TEST(StandinTest, NullDuplicateAndKeysOfAnotherForm) {
+  EXPECT_EQ(gen__str_dup_fn(nullptr, __FILE__, __LINE__), nullptr);
+  for (const char *key : {"plain", "@$@#SQL@$@#x", "@$@#SQL@$@#E@$@#1"})
+    EXPECT_EQ(gen__nls_nlst(key), key);
+  EXPECT_STREQ(gen__nls_nlst("@$@#SQL@$@#E@$@#1@$@#the text"), "the text");
 }
 
 }  // namespace

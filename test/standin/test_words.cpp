@@ -79,6 +79,15 @@ class GuardedPages {
   GuardedPages &operator=(const GuardedPages &) = delete;
 
   bool ok() const { return base_ != nullptr; }
+  /* Makes the accessible page at p inaccessible. */
+  bool close(char *p) const {
+#ifdef _WIN32
+    DWORD old;
+    return VirtualProtect(p, page_, PAGE_NOACCESS, &old) != 0;
+#else
+    return mprotect(p, page_, PROT_NONE) == 0;
+#endif
+  }
   size_t page() const { return page_; }
   char *begin() const { return base_ + page_; }              /* the first accessible byte */
   char *end() const { return base_ + (pages_ + 1) * page_; } /* the guard after them */
@@ -287,6 +296,43 @@ TEST(StandinCompareTest, TextsAtPageEdges) {
         ASSERT_NO_FATAL_FAILURE(check_ncmp(boundary - before, text, n));
     }
   }
+}
+
+/* Texts ending at an inaccessible page, on a page at an odd and at an even multiple of
+** the page size: a copy or comparison may read only the text up to its terminator. */
+TEST(StandinWordsTest, TextsEndingAtAnInaccessiblePageOfEitherParity) {
+  GuardedPages pages(2);
+  ASSERT_TRUE(pages.ok());
+  std::string keyword(80, ' ');
+  for (size_t i = 0; i < keyword.size(); i++) keyword[i] = pattern_char(i);
+  char *second = pages.begin() + pages.page();
+  for (char *end : {pages.end(), second}) {
+    if (end == second) {
+      ASSERT_TRUE(pages.close(second));
+    }
+    for (size_t len = 0; len <= 70; len++) {
+      char *src = end - 1 - len;
+      for (size_t i = 0; i < len; i++) src[i] = pattern_char(i);
+      src[len] = '\0';
+      for (int n = 1; n <= 72; n++) {
+        ASSERT_NO_FATAL_FAILURE(check_copy(src, n, 0));
+        ASSERT_NO_FATAL_FAILURE(check_ncmp(src, keyword.c_str(), n));
+        ASSERT_NO_FATAL_FAILURE(check_ncmp(keyword.c_str(), src, n));
+      }
+    }
+  }
+}
+
+/* Equal bytes of 128 and more in the first word, a difference after it: no such byte
+** ends a text. */
+TEST(StandinCompareTest, EqualHighBytesBeforeADifference) {
+  for (int c : {0x80, 0x81, 0xc1, 0xe9, 0xff})
+    for (int len : {8, 9, 15, 16, 17, 63, 64}) {
+      std::string t(70, 'a'), k(70, 'A');
+      t[0] = k[0] = (char)c;
+      t[(size_t)len - 1] = 'b';
+      ASSERT_NO_FATAL_FAILURE(check_ncmp(t.c_str(), k.c_str(), len));
+    }
 }
 
 }  // namespace
