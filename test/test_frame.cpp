@@ -185,6 +185,8 @@ TEST_F(FrameTest, EveryGuardRefusesZeroOneAndAThousandWithItsOwnReport) {
        [&](void *p) { return sql__utils_copy_fetch((sql_fetch *)p, &r.fetch); }},
       {"((ullong)(fetch_to) > 1000)",
        [&](void *p) { return sql__utils_copy_fetch(&r.fetch, (sql_fetch *)p); }},
+      {"((ullong)(fetch) > 1000)",
+       [&](void *p) { return sql__utils_free_fetch((sql_fetch *)p); }},
       {"((ullong)(rec) > 1000)", [&](void *p) { return sql__utils_free_rec((sql_rec *)p); }},
   };
   const std::string before = r.bytes();

@@ -772,6 +772,7 @@ int sql__utils_copy_fetch(const sql_fetch *fetch_from, sql_fetch *fetch_to) {
 }
 
 int sql__utils_free_fetch(sql_fetch *fetch) {
+  SQL_GUARD(SQL_PTR_OK(fetch));
   sql_release(fetch->attrs);
   fetch->num_attrs = 0;
   return SQL_OK;

@@ -48,8 +48,8 @@
 ** SQL_ERR_INTERNAL, with nothing changed. Pointers not guarded must be valid;
 ** passing a bad one is outside the contract. These have no guard at all:
 ** sql__utils_get_command, sql__utils_get_asc_command, sql__utils_val_sql_id,
-** sql__utils_add_str, sql__utils_print_str and sql__utils_free_fetch; nor has the
-** next_p of sql__utils_get_op. The pointers held inside records are trusted, not
+** sql__utils_add_str and sql__utils_print_str; nor has the next_p of
+** sql__utils_get_op. The pointers held inside records are trusted, not
 ** guarded: each is null or a live block (a merge only checks that both sets have a
 ** column array).
 **
@@ -488,8 +488,8 @@ ULMORA_SQL_API int sql__utils_merge_results(sql_results *results1, const sql_res
 ** Gated. Guards: fetch_from; fetch_to. */
 ULMORA_SQL_API int sql__utils_copy_fetch(const sql_fetch *fetch_from, sql_fetch *fetch_to);
 
-/* Frees the attribute array and leaves the list all zero. Returns SQL_OK.
-** No guard: fetch must be a valid list. */
+/* Frees the attribute array and leaves the list all zero.
+** Returns SQL_OK or SQL_ERR_INTERNAL. Guards: fetch. */
 ULMORA_SQL_API int sql__utils_free_fetch(sql_fetch *fetch);
 
 /* Releases the num_vals entries (frees the raw buffer of each SQL_TYPE_LONG entry
