@@ -2,7 +2,8 @@
 # Builds the example program (Release, without the test suite) and runs it: against
 # SQLite in memory, or with --postgres against a throwaway PostgreSQL server that
 # examples/with_postgres.sh starts and removes. Further arguments go to the program
-# ([TABLE [CITY]]), as in `bash scripts/example.sh --postgres trips paris`.
+# ([TABLE [CITY]]), as in `bash scripts/example.sh --postgres trips paris`; --help
+# (or -h) prints the usage line and does nothing else.
 # Installs what the build needs when it is missing (Debian packages; needs root or
 # sudo).
 set -euo pipefail
@@ -13,6 +14,12 @@ if [ "${1:-}" = "--postgres" ]; then
   target=sql_example_postgres
   shift
 fi
+case "${1:-}" in
+-h | --help)
+  echo "usage: bash scripts/example.sh [--postgres] [TABLE [CITY]]"
+  exit 0
+  ;;
+esac
 
 source scripts/packages.sh
 need_packages cmake g++ make libsqlite3-dev
