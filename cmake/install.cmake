@@ -1,11 +1,11 @@
 # Install rules: the public header and the low-level services declarations, both
 # modules (on Windows the DLLs into bin, their import libraries into lib), a CMake
-# config package and a pkg-config file. Included once, from the top CMakeLists.txt.
+# config package and pkg-config files. Included once, from the top CMakeLists.txt.
 #
 # Version policy: a module's file name is its soname, so the targets carry no
 # VERSION or SOVERSION (that would add a versioned soname and a symlink chain). The
 # package version is recorded in the config package's version file and in the
-# pkg-config file; a release keeps the binary interface within a major version.
+# pkg-config files; a release keeps the binary interface within a major version.
 #
 # GNUInstallDirs picks the multiarch library directory (lib/<triple>) only for a native
 # build under /usr; a Linux cross build takes its own everywhere, so that it and the
@@ -25,16 +25,22 @@ set(ULMORA_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set_target_properties(sql PROPERTIES EXPORT_NAME SQL)
 set_target_properties(gen_lowlevel PROPERTIES EXPORT_NAME GenLowLevel)
 
+# Install components, which the packages are made of: runtime (the modules), docs
+# (the licence and the changelog) and development, everything else, which a rule
+# without a component of its own joins (the header, the import libraries, the
+# config package, the pkg-config files, the reference's manual pages).
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME development)
+
 # The licence travels with every copy, the changelog beside it.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
 install(FILES ${PROJECT_SOURCE_DIR}/code/sql/sql_utils.h
   ${PROJECT_SOURCE_DIR}/code/gen/gen_lowlevel.h
   DESTINATION ${ULMORA_INSTALL_INCLUDEDIR})
 install(TARGETS sql gen_lowlevel EXPORT UlmoraSQLTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   INCLUDES DESTINATION ${ULMORA_INSTALL_INCLUDEDIR})
 # Windows with MinGW: the MSVC-style import libraries beside the MinGW ones (an MSVC
 # build installs its own .lib as each module's import library above).
@@ -50,23 +56,39 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/UlmoraSQLConfigVersion.cm
 install(FILES ${PROJECT_BINARY_DIR}/UlmoraSQLConfig.cmake
   ${PROJECT_BINARY_DIR}/UlmoraSQLConfigVersion.cmake DESTINATION ${ULMORA_INSTALL_CMAKEDIR})
 
-# The pkg-config file finds the prefix from its own place (${pcfiledir}), so it stays
-# right under `cmake --install --prefix` and a moved tree. The module is not named
-# lib*.so, so it is linked by file name (-l:); the generator expression gives the
-# file that the linker takes on each platform (the import library on Windows).
+# The pkg-config files, one per module: ulmora-sql, which requires ulmora-genlowlevel,
+# so that `pkg-config --libs ulmora-sql` links both modules (a program that fills a
+# record by hand calls the services itself) and --print-requires shows it. Each
+# finds the prefix from its own place (${pcfiledir}), so it stays right under
+# `cmake --install --prefix` and a moved tree. The modules are not named lib*.so, so
+# they are linked by file name (-l:); the generator expression gives the file that
+# the linker takes on each platform (the import library on Windows).
 file(RELATIVE_PATH ULMORA_PC_TO_PREFIX /prefix/${ULMORA_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" ULMORA_PC_TO_PREFIX "${ULMORA_PC_TO_PREFIX}")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/ulmora-sql.pc.in ${PROJECT_BINARY_DIR}/ulmora-sql.pc.gen
-  @ONLY)
 # One file per flavour, as a multi-configuration build holds both; the one of the
 # configuration being installed is installed. The installed file is removed first:
 # install compares times to the second and would keep the other flavour's file,
 # generated in the same second.
-set(_pc ${PROJECT_BINARY_DIR}/pkgconfig/${ULMORA_FLAVOUR}/ulmora-sql.pc)
-file(GENERATE OUTPUT ${_pc} INPUT ${PROJECT_BINARY_DIR}/ulmora-sql.pc.gen)
-set(_pc_installed ${ULMORA_INSTALL_PKGCONFIGDIR}/ulmora-sql.pc)
-if(NOT IS_ABSOLUTE ${_pc_installed})
-  set(_pc_installed "\${CMAKE_INSTALL_PREFIX}/${_pc_installed}")
-endif()
-install(CODE "file(REMOVE \"\$ENV{DESTDIR}${_pc_installed}\")")
-install(FILES ${_pc} DESTINATION ${ULMORA_INSTALL_PKGCONFIGDIR})
+function(ulmora_pkg_config name target title description requires)
+  set(pc_title ${title})
+  set(pc_description "${description}")
+  set(pc_target ${target})
+  set(pc_requires "")
+  if(requires)
+    set(pc_requires "Requires: ${requires}\n")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/ulmora.pc.in ${PROJECT_BINARY_DIR}/${name}.pc.gen
+    @ONLY)
+  set(pc ${PROJECT_BINARY_DIR}/pkgconfig/${ULMORA_FLAVOUR}/${name}.pc)
+  file(GENERATE OUTPUT ${pc} INPUT ${PROJECT_BINARY_DIR}/${name}.pc.gen)
+  set(installed ${ULMORA_INSTALL_PKGCONFIGDIR}/${name}.pc)
+  if(NOT IS_ABSOLUTE ${installed})
+    set(installed "\${CMAKE_INSTALL_PREFIX}/${installed}")
+  endif()
+  install(CODE "file(REMOVE \"\$ENV{DESTDIR}${installed}\")")
+  install(FILES ${pc} DESTINATION ${ULMORA_INSTALL_PKGCONFIGDIR})
+endfunction()
+ulmora_pkg_config(ulmora-genlowlevel gen_lowlevel UlmoraGenLowLevel
+  "Low-level services of the Ulmora framework, stand-in (${ULMORA_GEN_NAME})" "")
+ulmora_pkg_config(ulmora-sql sql UlmoraSQL
+  "SQL module of the Ulmora framework (${ULMORA_SQL_NAME})" ulmora-genlowlevel)

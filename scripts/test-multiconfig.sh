@@ -2,7 +2,7 @@
 # Builds the library with a multi-configuration generator (Ninja Multi-Config), Debug
 # and Release in one build tree, and checks that the flavour follows the
 # configuration: dbg for Debug, opt for Release, in the module files and their own
-# names, the definition files, the pkg-config file and the config package. Runs the
+# names, the definition files, the pkg-config files and the config package. Runs the
 # test suite of both configurations, installs both into one prefix and builds the
 # consumer against it in each configuration.
 # Usage: scripts/test-multiconfig.sh [toolchain-file [build-dir]]; with the MinGW-w64
@@ -79,10 +79,13 @@ for config in Debug Release; do
   ctest --test-dir "$build" -C $config "${skip[@]}" --output-on-failure
 
   # Installed after the other configuration into the same prefix: both flavours are
-  # there, and the pkg-config file describes the one installed last.
+  # there, and the pkg-config files describe the one installed last.
   cmake --install "$build" --config $config --prefix "$prefix" >/dev/null
-  pc=$(find "$prefix" -name ulmora-sql.pc)
-  grep -q -- "-l:Ulmora.$platform.$flavour.SQL" "$pc" || fail "the pkg-config file after $config: $(grep Libs "$pc")"
+  for m in SQL GenLowLevel; do
+    pc=$(find "$prefix" -name "ulmora-$(echo $m | tr A-Z a-z).pc")
+    grep -q -- "-l:Ulmora.$platform.$flavour.$m" "$pc" ||
+      fail "the pkg-config file of $m after $config: $(grep Libs "$pc")"
+  done
   targets=$(find "$prefix" -name "UlmoraSQLTargets-$(echo $config | tr A-Z a-z).cmake")
   grep -q "Ulmora.$platform.$flavour.SQL.$ext" "$targets" || fail "the config package has no $flavour module for $config"
 done

@@ -73,3 +73,21 @@ export PKG_CONFIG_LIBDIR=$(dirname "$pc") PKG_CONFIG_PATH=""
 cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/consumer-pc" "$work/src-pc/consumer.c" \
   $(pkg-config --cflags --libs ulmora-sql) -Wl,-rpath,"$(pkg-config --variable=libdir ulmora-sql)"
 run_consumer "$work/consumer-pc" pkg-config
+
+# A program that fills result sets by hand calls the services itself: ulmora-sql
+# requires their own file, so that its flags alone link both modules, shared or static.
+[ -f "$(dirname "$pc")/ulmora-genlowlevel.pc" ] || fail "missing ulmora-genlowlevel.pc"
+[ "$(pkg-config --print-requires ulmora-sql)" = ulmora-genlowlevel ] ||
+  fail "ulmora-sql requires '$(pkg-config --print-requires ulmora-sql)'"
+for how in "" --static; do
+  libs=" $(pkg-config $how --libs ulmora-sql) "
+  for m in SQL GenLowLevel; do
+    [[ $libs == *" -l:Ulmora.linux64."*".$m.so "* ]] || fail "pkg-config $how --libs: $libs"
+  done
+done
+cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/results-pc" "$work/src-pc/results.c" \
+  $(pkg-config --cflags --libs ulmora-sql) -Wl,-rpath,"$(pkg-config --variable=libdir ulmora-sql)"
+for exe in "$work/results-pc" "$work/build-cmake/results"; do
+  out=$("$exe") && [ "$out" = "results: ok" ] || fail "$exe said: $out"
+done
+echo "test-install: a result set filled by hand and merged, with pkg-config and find_package"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A cross build and the native build installed into one prefix: each tree's modules,
-# config package and pkg-config file in its own library directory, of its own machine,
+# config package and pkg-config files in its own library directory, of its own machine,
 # and nothing of the tree installed first changed by the second. CTest runs it (label
 # install) in a Linux cross build; exit status 77 (skipped) when the native build
 # named is not there.
@@ -34,7 +34,7 @@ cmake --install "$cross" --config "$config" --prefix "$prefix" >/dev/null
   fail "the cross install changed files of the native one"
 
 # Each library directory: both modules of its own machine, its config package and
-# pkg-config file pointing at itself.
+# pkg-config files pointing at itself.
 machine() { readelf -h "$1" | sed -n 's/^ *Machine: *//p'; }
 check_tree() { # libdir, expected machine of the modules
   local dir=$prefix/$1 m so
@@ -44,8 +44,10 @@ check_tree() { # libdir, expected machine of the modules
     [ "$(machine "$so")" = "$2" ] || fail "$so is for $(machine "$so"), not $2"
   done
   [ -f "$dir/cmake/UlmoraSQL/UlmoraSQLConfig.cmake" ] || fail "no config package in $1"
-  grep -qx "libdir=\${exec_prefix}/$1" "$dir/pkgconfig/ulmora-sql.pc" ||
-    fail "the pkg-config file in $1 names another library directory"
+  for pc in ulmora-sql ulmora-genlowlevel; do
+    grep -qx "libdir=\${exec_prefix}/$1" "$dir/pkgconfig/$pc.pc" ||
+      fail "the pkg-config file $pc in $1 names another library directory"
+  done
 }
 check_tree "$native_lib" "$(machine "$(find "$native/lib" -name 'Ulmora.linux64.*.SQL.so')")"
 check_tree "$cross_lib" "$(machine "$(find "$cross/lib" -name 'Ulmora.linux64.*.SQL.so')")"
