@@ -18,9 +18,11 @@ source scripts/packages.sh
 
 # The example programs need SQLite, libpq and a PostgreSQL server; the header checks
 # unixODBC's headers; the ABI check abigail-tools; the MSVC-ABI build clang-cl,
-# lld-link and the llvm tools of the installed clang.
+# lld-link and the llvm tools of the installed clang; the Debian packages
+# dpkg-shlibdeps, file and lintian.
 need_packages cmake ninja-build g++ make pkg-config binutils libgtest-dev googletest \
   libsqlite3-dev libpq-dev postgresql unixodbc-dev abigail-tools clang valgrind \
+  dpkg-dev file lintian \
   g++-mingw-w64-x86-64 wine wine64 g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user &&
   need_packages "$(clang_runtime)" $(llvm_packages) || {
   echo "test: the packages could not be installed" >&2
@@ -114,6 +116,10 @@ win64_msvc() { win64_ready && bash scripts/test-msvc.sh; }
 # native build in one prefix.
 cross() { release_built && workflow "$1" && same_tests "build-$1"; }
 
+# The packages, made by CPack from the install rules, and their tests: the Debian
+# packages of the package preset (build-package/packages/).
+package() { workflow package; }
+
 # Runs one stage: its output shown as it comes, its tests counted, its time taken.
 wanted=" $* "
 total_passed=0 total_failed=0 results=() known=()
@@ -160,6 +166,7 @@ stage win64-multiconfig win64_multiconfig
 stage win64-msvc win64_msvc
 stage linux-aarch64 cross linux-aarch64
 stage linux-s390x cross linux-s390x
+stage package package
 
 for name in "$@"; do
   [[ " ${known[*]} " == *" $name "* ]] || {

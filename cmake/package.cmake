@@ -1,0 +1,96 @@
+# Packages made by CPack from the install rules (`cpack` in a build tree, or the
+# package preset), into packages/ of the build tree. Included once, from the top
+# CMakeLists.txt of a top-level build, after the install rules.
+#
+# Linux: two Debian packages, one per install component (install.cmake): ulmora-sql
+# holds the modules, ulmora-sql-dev everything a program is built with (the
+# headers, the config package, the pkg-config files, the manual pages) and depends
+# on the first at the same version. dpkg-shlibdeps works out what the modules need.
+# The licence and the changelog go into each package's own documentation directory,
+# as Debian's copyright and changelog files.
+set(ULMORA_PACKAGE_CONTACT "The Ulmora SQL module authors <sql-module@ulmora.invalid>"
+  CACHE STRING "The maintainer named in the packages: name <address>")
+set(CPACK_PACKAGE_NAME ulmora-sql)
+set(CPACK_PACKAGE_VENDOR "The Ulmora SQL module authors")
+set(CPACK_PACKAGE_CONTACT "${ULMORA_PACKAGE_CONTACT}")
+# The long description in lines of Debian's width; each package gives its own
+# synopsis and adds a paragraph.
+set(_ulmora_description "\
+A dynamic library of plain C functions for application developers in C and
+C++: it maps SQL statement keywords, column types and comparison operators to
+codes and back, checks SQL identifiers, keeps a growable SQL text buffer,
+builds search conditions, and copies, merges and releases the records that
+carry searches, result rows and values. It reaches no database itself.")
+set(CPACK_PACKAGE_DESCRIPTION "${_ulmora_description}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+
+if(NOT WIN32)
+  set(CPACK_STRIP_FILES ON) # the symbol tables, as Debian ships modules
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL runtime development)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+  set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ulmora-sql)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+  set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "SQL module of the Ulmora application framework
+${_ulmora_description}
+.
+This package holds the SQL module and the stand-in for the framework's
+low-level services module, which the SQL module loads.")
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ulmora-sql-dev)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "SQL module of the Ulmora framework: development files
+${_ulmora_description}
+.
+This package holds what a program is built with: the public header, the
+low-level services' declarations, the CMake config package, the pkg-config
+files and the manual pages.")
+
+  # The modules lie in the loader's own directories, so ldconfig is triggered.
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/drop_ldconfig_calls.cmake)
+
+  # Each package's documentation directory: the licence as Debian's copyright file,
+  # a Debian changelog of this version (compressed as Debian wants it, without a
+  # time stamp) and, for the modules, lintian's overrides. These rules install only
+  # with their component, as CPack installs it, not in a whole install.
+  string(TIMESTAMP ULMORA_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
+    ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    COMMAND gzip -9n -c changelog > changelog.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/debian)
+  add_custom_target(ulmora_debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+  foreach(component runtime development)
+    string(TOUPPER ${component} _component)
+    set(package ${CPACK_DEBIAN_${_component}_PACKAGE_NAME})
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+      RENAME copyright COMPONENT ${component} EXCLUDE_FROM_ALL)
+    install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
+  endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/ulmora-sql.overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ulmora-sql
+    COMPONENT runtime EXCLUDE_FROM_ALL)
+else()
+  # Windows: one ZIP of the whole installed tree.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ulmora-sql-${PROJECT_VERSION}-${ULMORA_PLATFORM})
+endif()
+
+include(CPack)
+
+# The packages' own tests (label package), run after cpack has made them: the package
+# preset's workflow configures, builds, packages and then tests.
+option(ULMORA_PACKAGE_TESTS "Test the packages that cpack makes in this build tree" OFF)
+if(ULMORA_PACKAGE_TESTS AND NOT WIN32)
+  enable_testing()
+  add_test(NAME deb_packages COMMAND bash ${PROJECT_SOURCE_DIR}/test/package/check_debs.sh
+    ${CPACK_PACKAGE_DIRECTORY} ${PROJECT_VERSION})
+  set_tests_properties(deb_packages PROPERTIES LABELS package)
+endif()
