@@ -287,20 +287,6 @@ static int build_select(const char *table, const sql_search *search, sql_str *sq
 
 /* ---- 5. Pages of rows into result sets ----------------------------------- */
 
-/* The cell of each column type in a result set. */
-static size_t cell_size(int type) {
-  switch (type) {
-    case SQL_TYPE_CHAR:
-      return ULMORA_SQL_CHAR_CELL_SIZE;
-    case SQL_TYPE_FLOAT:
-      return sizeof(double);
-    case SQL_TYPE_LONG:
-      return sizeof(sql_raw);
-    default: /* SQL_TYPE_INT, SQL_TYPE_INT_ALT */
-      return sizeof(int);
-  }
-}
-
 /* What a result set owns, the module frees through the low-level services, so it is
 ** allocated there. An answer of 1000 or less is a failure, not only null. */
 static void *alloc(size_t size) {
@@ -321,7 +307,7 @@ static int open_results(sql_results *set, int max_rows) {
     col->type = columns[c].type;
     if (max_rows == 0) continue;
     if (!(col->nulls = alloc((size_t)max_rows))) return 0;
-    if (!(col->data = alloc((size_t)max_rows * cell_size(col->type)))) return 0;
+    if (!(col->data = alloc((size_t)max_rows * sql_cell_size(col->type)))) return 0;
   }
   set->max_rows = max_rows;
   return 1;
@@ -334,10 +320,10 @@ static int store_row(db *d, sql_results *page) {
   const int r = page->num_rows++;
   for (int c = 0; c < page->num_cols; c++) {
     sql_col *col = &page->cols[c];
-    char *cell = (char *)col->data + (size_t)r * cell_size(col->type);
+    char *cell = (char *)col->data + (size_t)r * sql_cell_size(col->type);
     const char *text = db_cell(d, c);
     col->nulls[r] = 1;
-    memset(cell, 0, cell_size(col->type));
+    memset(cell, 0, sql_cell_size(col->type));
     if (!text) continue;
     if (col->type == SQL_TYPE_CHAR) {
       snprintf(cell, ULMORA_SQL_CHAR_CELL_SIZE, "%s", text);
@@ -393,7 +379,7 @@ static void print_rows(const sql_results *set) {
         snprintf(cell, sizeof cell, "NULL");
       else if (col->type == SQL_TYPE_CHAR)
         snprintf(cell, sizeof cell, "%s",
-                 (const char *)col->data + (size_t)r * ULMORA_SQL_CHAR_CELL_SIZE);
+                 (const char *)col->data + (size_t)r * sql_cell_size(col->type));
       else if (col->type == SQL_TYPE_FLOAT)
         snprintf(cell, sizeof cell, "%.2f", ((const double *)col->data)[r]);
       else if (col->type == SQL_TYPE_LONG)

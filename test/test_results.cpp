@@ -244,6 +244,30 @@ TEST_F(ResultsTest, MergeOfEveryTypeCodeGrowsEachColumnExactly) {
   EXPECT_EQ(sql__utils_free_results(&target), SQL_OK);
 }
 
+/* The header's cell layout is the module's: a merge grows each column's cells to
+** rows * sql_cell_size(type), and a code of size 0 is one that the merge refuses.
+** The support's own statement of the layout is the oracle of the header's. */
+TEST_F(ResultsTest, HeaderCellSizeIsTheModulesLayout) {
+  for (int type = -1; type <= 8; type++) {
+    SCOPED_TRACE(type);
+    const bool known = type >= SQL_TYPE_CHAR && type <= SQL_TYPE_INT_ALT;
+    EXPECT_EQ(sql_cell_size(type), known ? support::cell_width(type) : 0u);
+    sql_results target = make_set({{type, ""}}, 0), source = make_set({{type, "1 2 3"}});
+    const int mark = gdbl_event_count();
+    const int status = sql__utils_merge_results(&target, &source);
+    if (known) {
+      EXPECT_EQ(status, SQL_OK);
+      EXPECT_EQ(gdbl_block_size(target.cols[0].data), 3 * sql_cell_size(type));
+    } else {
+      EXPECT_EQ(status, SQL_ERR_INTERNAL);
+      EXPECT_ONE_REPORT_SINCE(mark, "col1->type != col2->type");
+    }
+    EXPECT_EQ(sql__utils_free_results(&target), SQL_OK);
+    EXPECT_EQ(sql__utils_free_results(&source), SQL_OK);
+    next_case();
+  }
+}
+
 /* Successive merges into a set that starts without buffers grow it to each new
 ** total exactly, the first one from no buffer at all. */
 TEST_F(ResultsTest, SuccessiveMergesGrowToEachTotal) {

@@ -610,7 +610,8 @@ int sql__utils_free_search(sql_search *search_rec) {
 ** Result sets.
 ** ==================================================================================== */
 
-/* Bytes of one cell by type code; 0 for a code without a layout. */
+/* Bytes of one cell by type code; 0 for a code without a layout. The header's
+** sql_cell_size states the same layout for callers; a test holds the two together. */
 static constexpr ullong sql_cell_widths[] = {
     ULMORA_SQL_CHAR_CELL_SIZE, /* SQL_TYPE_CHAR */
     sizeof(double),            /* SQL_TYPE_FLOAT */

@@ -74,6 +74,7 @@
 #define ULMORA_SQL_VERSION_PATCH 0
 #define ULMORA_SQL_VERSION "1.0.0" /* MAJOR.MINOR.PATCH */
 
+#include <stddef.h>
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
@@ -239,14 +240,42 @@ typedef struct sql_raw {
 } sql_raw;
 
 /* One result column: a type code, a null flag per row and a cell per row. A null
-** row's cell owns nothing. Cells by type: SQL_TYPE_CHAR char[ULMORA_SQL_CHAR_CELL_SIZE],
-** SQL_TYPE_FLOAT double, SQL_TYPE_INT and SQL_TYPE_INT_ALT int, SQL_TYPE_LONG
-** sql_raw. */
+** row's cell owns nothing. The cells' layout by type is sql_cell_size's. */
 typedef struct sql_col {
   int type;             /* SQL_TYPE_* */
   unsigned char *nulls; /* one byte per row; non-zero marks a null row */
   void *data;           /* the cells, laid out by type */
 } sql_col;
+
+/**
+ * @brief The bytes of one cell of a result column of a type code: the one rule of
+ * the cell layout.
+ *
+ * A column of `rows` rows holds `rows * sql_cell_size(type)` bytes of cells, cell
+ * `r` at byte `r * sql_cell_size(type)` of `data`:
+ * SQL_TYPE_CHAR ULMORA_SQL_CHAR_CELL_SIZE (65) bytes of text, terminated;
+ * SQL_TYPE_FLOAT a double; SQL_TYPE_INT and SQL_TYPE_INT_ALT an int;
+ * SQL_TYPE_LONG an sql_raw. The module lays out, grows and copies cells by the same
+ * widths. Defined here, not exported by the module.
+ *
+ * @param type a column type code (SQL_TYPE_*)
+ * @return the cell's size in bytes; 0 for a code of no type, which a merge refuses
+ */
+static inline size_t sql_cell_size(int type) {
+  switch (type) {
+    case SQL_TYPE_CHAR:
+      return ULMORA_SQL_CHAR_CELL_SIZE;
+    case SQL_TYPE_FLOAT:
+      return sizeof(double);
+    case SQL_TYPE_INT:
+    case SQL_TYPE_INT_ALT:
+      return sizeof(int);
+    case SQL_TYPE_LONG:
+      return sizeof(sql_raw);
+    default:
+      return 0;
+  }
+}
 
 /* A result set, column by column. It owns its column array, every column's flags
 ** and cells, and the text of every non-null long cell below num_rows. Rows at or

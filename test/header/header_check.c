@@ -4,8 +4,8 @@
 ** across the module boundary rely on. The layouts are those of the 64-bit targets
 ** (pointers of 8 bytes, int of 4, double of 8, natural alignment, no packing), the
 ** same on Linux and Windows. It also checks the header's version macros against the
-** project's version, and the text of every status code. Prints each difference and
-** fails on any.
+** project's version, the text of every status code and the cell size of every type
+** code. Prints each difference and fails on any.
 */
 #include "sql_utils.h"
 #include "gen_lowlevel.h"
@@ -121,15 +121,28 @@ static const status_text status_texts[] = {
 };
 
 static int check_layouts(void) {
-  size_t i, n = sizeof layouts / sizeof layouts[0];
+  /* The cell of each column type code, as callers lay out result sets, and none for a
+  ** code of no type. */
+  const layout cell_sizes[] = {
+      {"sql_cell_size(SQL_TYPE_CHAR)", sql_cell_size(SQL_TYPE_CHAR), 65},
+      {"sql_cell_size(SQL_TYPE_FLOAT)", sql_cell_size(SQL_TYPE_FLOAT), 8},
+      {"sql_cell_size(SQL_TYPE_INT)", sql_cell_size(SQL_TYPE_INT), 4},
+      {"sql_cell_size(SQL_TYPE_LONG)", sql_cell_size(SQL_TYPE_LONG), 16},
+      {"sql_cell_size(SQL_TYPE_INT_ALT)", sql_cell_size(SQL_TYPE_INT_ALT), 4},
+      {"sql_cell_size(-1)", sql_cell_size(-1), 0},
+      {"sql_cell_size(5)", sql_cell_size(5), 0},
+  };
+  size_t i, n = sizeof layouts / sizeof layouts[0],
+            m = sizeof cell_sizes / sizeof cell_sizes[0];
   int bad = 0;
-  for (i = 0; i < n; i++) {
-    if (layouts[i].actual == layouts[i].expected) continue;
-    printf("%s is %u, callers rely on %u\n", layouts[i].what, (unsigned)layouts[i].actual,
-           (unsigned)layouts[i].expected);
+  for (i = 0; i < n + m; i++) {
+    const layout *l = i < n ? &layouts[i] : &cell_sizes[i - n];
+    if (l->actual == l->expected) continue;
+    printf("%s is %u, callers rely on %u\n", l->what, (unsigned)l->actual,
+           (unsigned)l->expected);
     bad++;
   }
-  printf("%s: %d of %u layout facts differ\n", HEADER_CHECK_MODE, bad, (unsigned)n);
+  printf("%s: %d of %u layout facts differ\n", HEADER_CHECK_MODE, bad, (unsigned)(n + m));
   return bad;
 }
 
