@@ -32,6 +32,13 @@ if(NOT WIN32)
   set(CPACK_COMPONENTS_ALL runtime development)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # A cross build's packages are of its target's architecture (CPack would take this
+  # machine's); dpkg-shlibdeps then needs that architecture's C library installed.
+  if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_QUIET)
+  endif()
   set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
   set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ulmora-sql)
@@ -53,6 +60,7 @@ files and the manual pages.")
   # The modules lie in the loader's own directories, so ldconfig is triggered.
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/drop_ldconfig_calls.cmake)
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/compress_man_pages.cmake)
 
   # Each package's documentation directory: the licence as Debian's copyright file,
   # a Debian changelog of this version (compressed as Debian wants it, without a
@@ -91,6 +99,6 @@ option(ULMORA_PACKAGE_TESTS "Test the packages that cpack makes in this build tr
 if(ULMORA_PACKAGE_TESTS AND NOT WIN32)
   enable_testing()
   add_test(NAME deb_packages COMMAND bash ${PROJECT_SOURCE_DIR}/test/package/check_debs.sh
-    ${CPACK_PACKAGE_DIRECTORY} ${PROJECT_VERSION})
+    ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
   set_tests_properties(deb_packages PROPERTIES LABELS package)
 endif()

@@ -7,9 +7,10 @@
 # The install happens in a mount namespace of its own, with /usr, /etc and /var
 # overlaid by layers in memory: the machine itself is left as it was, and two runs
 # at once do not meet. Needs root (CI is root), as dpkg does.
-# Usage: test/package/check_debs.sh <directory of the .deb files> <version>
+# Usage: test/package/check_debs.sh <build tree> <version> (its .deb files in packages/)
 set -euo pipefail
-debs=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd)
+debs=$build/packages
 version=$2
 src=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "check-debs: $*" >&2; exit 1; }
@@ -17,6 +18,9 @@ runtime=$(find "$debs" -maxdepth 1 -name "ulmora-sql_${version}_*.deb")
 dev=$(find "$debs" -maxdepth 1 -name "ulmora-sql-dev_${version}_*.deb")
 [ -n "$runtime" ] && [ -n "$dev" ] || fail "no packages of $version in $debs (run cpack first)"
 [ "$(id -u)" -eq 0 ] || fail "needs root, for dpkg and a mount namespace"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 # lintian: no error or warning, beyond what the packages' overrides explain.
 out=$(lintian --fail-on error,warning "$runtime" "$dev" 2>&1) ||
@@ -38,12 +42,20 @@ for f in /usr/include/ulmora/sql_utils.h /usr/include/ulmora/gen_lowlevel.h \
   contents "$dev" | grep -qx "$f" || fail "ulmora-sql-dev lacks $f"
 done
 ! contents "$dev" | grep '\.so$' || fail "ulmora-sql-dev holds a module"
+# Together they hold every file of a whole install, but the licence and changelog of
+# its own documentation directory, which each package has as Debian's files; the
+# manual pages compressed.
+DESTDIR=$work/whole cmake --install "$build" --prefix /usr >/dev/null
+(cd "$work/whole" && find . -type f | sed 's|^\.||' | grep -v '^/usr/share/doc/UlmoraSQL/' | sort) \
+  >"$work/whole.files"
+{ contents "$runtime"; contents "$dev"; } | grep -v -e '/$' -e '^/usr/share/doc/ulmora-sql' \
+  -e '^/usr/share/lintian/' | sed 's|^\(/usr/share/man/.*\)\.gz$|\1|' | sort >"$work/debs.files"
+diff "$work/whole.files" "$work/debs.files" >&2 ||
+  fail "the packages do not hold the files of a whole install (<: install only, >: packages only)"
 [[ $(field "$runtime" Depends) == *libc6* ]] || fail "ulmora-sql depends on '$(field "$runtime" Depends)'"
 [ "$(field "$dev" Depends)" = "ulmora-sql (= $version)" ] ||
   fail "ulmora-sql-dev depends on '$(field "$dev" Depends)'"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cp -r "$src/test/consumer" "$work/src"
 # The machine's own state of the packages and their files, compared afterwards.
 state() {
