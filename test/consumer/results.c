@@ -31,7 +31,7 @@ static int fill(sql_results *set, int rows, const int *ids, const char *const *t
   set->cols[1].type = SQL_TYPE_LONG;
   for (i = 0; i < 2; i++) {
     set->cols[i].nulls = block((ullong)rows);
-    set->cols[i].data = block((ullong)rows * (i == 0 ? sizeof(int) : sizeof(sql_raw)));
+    set->cols[i].data = block((ullong)rows * sql_cell_size(set->cols[i].type));
     if (!set->cols[i].nulls || !set->cols[i].data) return 0;
   }
   for (i = 0; i < rows; i++) {
