@@ -2,8 +2,9 @@
 ** sql_test.h: the fixture every test of the SQL module stands on. It resets the
 ** recording double before a test and, after it and after each case within it
 ** (next_case), requires that no block is left live, that the double saw no misuse
-** (a release of a block not live, a copy between overlapping ranges) and that every
-** memory call passed the flags 1. Helpers read what the double recorded (sql_support.h).
+** (a release of a block not live, a copy between overlapping ranges), that every
+** memory call passed the flags 1 and that the trace gate was asked under the module's
+** name "sql_utils" only. Helpers read what the double recorded (sql_support.h).
 */
 #ifndef SQL_TEST_H
 #define SQL_TEST_H
@@ -61,11 +62,14 @@ void byte_copy(T &to, const T &from) {
 }
 
 /* What a test requires of the double when it ends, and of each run of a table or a
-** sweep before the next: no block left live, no misuse of the services, and the
-** constant flags 1 in every memory call since the reset. who names the run. */
+** sweep before the next: no block left live, no misuse of the services, the
+** constant flags 1 in every memory call and every question of the trace gate under
+** "sql_utils" since the reset. who names the run. */
 inline void expect_clean_double(const char *who) {
   EXPECT_EQ(gdbl_live_blocks(), 0) << "blocks left live by " << who;
   EXPECT_EQ(gdbl_misuses(), 0) << "misuses of the low-level services by " << who;
+  EXPECT_EQ(gdbl_gate_calls_under("sql_utils"), gdbl_gate_calls())
+      << "questions of the trace gate under another name by " << who;
   for (int what : {GDBL_MALLOC, GDBL_REALLOC, GDBL_FREE})
     for (const gdbl_event *e : events_of(what))
       EXPECT_EQ(e->flags, 1) << "flags of the memory call at " << e->file << " " << e->line

@@ -261,7 +261,8 @@ TEST_F(FrameTest, AReportNamesTheLineThatHoldsItsWholeCheck) {
 
 /* A refusing gate comes before everything: even bad pointers go unreported, a
 ** pointer that passes the guards (1001) is never dereferenced, no out-value is
-** written, and the gate is the only low-level call made. */
+** written, and the gate, asked under the module's name, is the only low-level call
+** made. */
 TEST_F(FrameTest, RefusingGateIsSilentAndTouchesNothing) {
   int command = 11, len = 12, op = 13;
   unsigned char flag = 14;
@@ -305,6 +306,7 @@ TEST_F(FrameTest, RefusingGateIsSilentAndTouchesNothing) {
     EXPECT_SILENT();
     EXPECT_EQ(gdbl_calls(), 1);
     EXPECT_EQ(gdbl_gate_calls(), 1);
+    EXPECT_EQ(gdbl_gate_calls_under("sql_utils"), 1);
   }
   EXPECT_EQ(command, 11);
   EXPECT_EQ(len, 12);

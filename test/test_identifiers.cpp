@@ -54,6 +54,16 @@ TEST_F(IdentifierTest, AcceptsLowersOrRefusesWithOneMessage) {
        "my Table"},
       {"-", "tbl", kKey560, "tbl must consist of letters,digits,_ - -", "-"},
       {"A%sB", "tbl", kKey560, "tbl must consist of letters,digits,_ - a%sB", "a%sB"},
+      /* The characters just outside each accepted range, and just beyond ASCII. */
+      {"A/B", "col", kKey560, "col must consist of letters,digits,_ - a/B", "a/B"},
+      {"A:B", "col", kKey560, "col must consist of letters,digits,_ - a:B", "a:B"},
+      {"A@B", "col", kKey560, "col must consist of letters,digits,_ - a@B", "a@B"},
+      {"A[B", "col", kKey560, "col must consist of letters,digits,_ - a[B", "a[B"},
+      {"A`B", "col", kKey560, "col must consist of letters,digits,_ - a`B", "a`B"},
+      {"A{B", "col", kKey560, "col must consist of letters,digits,_ - a{B", "a{B"},
+      {"A\x7FQ", "col", kKey560, "col must consist of letters,digits,_ - a\x7FQ", "a\x7FQ"},
+      {"A\x80Q", "col", kKey560, "col must consist of letters,digits,_ - a\x80Q", "a\x80Q"},
+      {"A\xFFQ", "col", kKey560, "col must consist of letters,digits,_ - a\xFFQ", "a\xFFQ"},
       /* A byte of 128 or more is never lowered and always refused. */
       {"CAF\xC9X", "col", kKey560, "col must consist of letters,digits,_ - caf\xC9X",
        "caf\xC9X"},
@@ -84,6 +94,29 @@ TEST_F(IdentifierTest, AcceptsLowersOrRefusesWithOneMessage) {
     EXPECT_EQ(gdbl_event_at(2)->what, GDBL_STATUS_CHECK);
     EXPECT_STREQ(gdbl_event_at(2)->file, "code/sql/sql_utils.cpp");
     EXPECT_GT(gdbl_event_at(2)->line, 0);
+  }
+}
+
+/* Every byte between two letters: one below 128 goes through gen__str_tolower2
+** once, 0x7F included, and one of 128 or more never; letters, digits and "_" are
+** accepted, anything else is refused with message 560 and left as it was, and the
+** letter after a refused byte is not looked at. */
+TEST_F(IdentifierTest, EveryByteBelow128IsLoweredOnceAndNoOtherByteEver) {
+  for (int b = 1; b < 256; b++) {
+    SCOPED_TRACE(b);
+    next_case();
+    char id[] = {'A', (char)b, 'Z', '\0'};
+    const bool upper = b >= 'A' && b <= 'Z';
+    const bool accepted = upper || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_';
+    EXPECT_EQ(sql__utils_val_sql_id(id, "col"), accepted ? SQL_OK : SQL_ERR_BAD_ID);
+    EXPECT_EQ(gdbl_calls_of("gen__str_tolower2"), 1 + (b < 128) + accepted);
+    EXPECT_EQ(id[0], 'a');
+    EXPECT_EQ((unsigned char)id[1], upper ? b + ('a' - 'A') : b);
+    EXPECT_EQ(id[2], accepted ? 'z' : 'Z');
+    ASSERT_EQ(count_of(GDBL_NLS), accepted ? 0 : 1);
+    if (!accepted) {
+      EXPECT_STREQ(events_of(GDBL_NLS)[0]->text, kKey560);
+    }
   }
 }
 

@@ -14,96 +14,109 @@ namespace {
 using LookupTest = SqlTest;
 
 /* The lookups by text, each case with the answer it must give: the code, and the
-** keyword's length and flag or where the text after the operator begins. */
+** keyword's length and flag or where the text after the operator begins; and how
+** many rows it compares with gen__str_ncmp_nc. A lookup compares only the rows that
+** begin with the text's first two characters, letters in either case (one, for a
+** row of one character), in table order up to the first that matches. */
 struct CommandCase {
   const char *text;
   int code, len, flag;
+  int compares;
 } const kCommandCases[] = {
-    {"SELECT * FROM t", SQL_CMD_SELECT, 7, 1},
-    {"sElEcT x", SQL_CMD_SELECT, 7, 1},
-    {"select ", SQL_CMD_SELECT, 7, 1},
-    {"UPDATE t SET a = 1", SQL_CMD_UPDATE, 7, 1},
-    {"insert into t values (1)", SQL_CMD_INSERT, 12, 1},
-    {"DELETE FROM t", SQL_CMD_DELETE, 12, 1},
-    {"delete from t", SQL_CMD_DELETE, 12, 1},
-    {"CREATE TABLE t (a INT)", SQL_CMD_CREATE_TABLE, 13, 1},
-    {"ALTER TABLE t", SQL_CMD_ALTER_TABLE, 12, 1},
+    {"SELECT * FROM t", SQL_CMD_SELECT, 7, 1, 1},
+    {"sElEcT x", SQL_CMD_SELECT, 7, 1, 1},
+    {"select ", SQL_CMD_SELECT, 7, 1, 1},
+    {"UPDATE t SET a = 1", SQL_CMD_UPDATE, 7, 1, 1},
+    {"insert into t values (1)", SQL_CMD_INSERT, 12, 1, 1},
+    {"DELETE FROM t", SQL_CMD_DELETE, 12, 1, 1},
+    {"delete from t", SQL_CMD_DELETE, 12, 1, 1},
+    {"CREATE TABLE t (a INT)", SQL_CMD_CREATE_TABLE, 13, 1, 1},
+    {"ALTER TABLE t", SQL_CMD_ALTER_TABLE, 12, 1, 1},
     /* Lower case at the edge of the alphabet is lowered like any letter. */
-    {"alter table t", SQL_CMD_ALTER_TABLE, 12, 1},
-    {"DATABASE db", SQL_CMD_DATABASE, 9, 0},
+    {"alter table t", SQL_CMD_ALTER_TABLE, 12, 1, 1},
+    {"DATABASE db", SQL_CMD_DATABASE, 9, 0, 1},
     /* Only the keyword's own characters are compared. */
-    {"CLOSE DATABASEXYZ", SQL_CMD_CLOSE_DATABASE, 14, 1},
-    {"create database db", SQL_CMD_CREATE_DATABASE, 16, 0},
-    {"CREATE DATABASE d", SQL_CMD_CREATE_DATABASE, 16, 0},
-    {"DROP TABLE t", SQL_CMD_DROP_TABLE, 11, 1},
-    {"BEGIN WORK", SQL_CMD_BEGIN_WORK, 10, 1},
-    {"commit work;", SQL_CMD_COMMIT_WORK, 11, 1},
-    {"ROLLBACK WORK", SQL_CMD_ROLLBACK_WORK, 13, 1},
-    {"NEXTROW", SQL_CMD_NEXT, 4, 1},
-    {"CLEANUP", SQL_CMD_CLEANUP, 7, 1},
+    {"CLOSE DATABASEXYZ", SQL_CMD_CLOSE_DATABASE, 14, 1, 1},
+    {"create database db", SQL_CMD_CREATE_DATABASE, 16, 0, 2},
+    {"CREATE DATABASE d", SQL_CMD_CREATE_DATABASE, 16, 0, 2},
+    {"DROP TABLE t", SQL_CMD_DROP_TABLE, 11, 1, 1},
+    {"BEGIN WORK", SQL_CMD_BEGIN_WORK, 10, 1, 1},
+    {"commit work;", SQL_CMD_COMMIT_WORK, 11, 1, 1},
+    {"ROLLBACK WORK", SQL_CMD_ROLLBACK_WORK, 13, 1, 1},
+    {"NEXTROW", SQL_CMD_NEXT, 4, 1, 1},
+    {"CLEANUP", SQL_CMD_CLEANUP, 7, 1, 2},
     /* The trailing blank belongs to the keyword; nothing is skipped before it. */
-    {"SELECT", -1, 0, 0},
-    {"UPDATE", -1, 0, 0},
-    {"SELECTx", -1, 0, 0},
-    {" SELECT x", -1, 0, 0},
-    {"", -1, 0, 0},
-    {"CREATE  TABLE t", -1, 0, 0},
-    {"CREATE DATABASE", -1, 0, 0},
-    {"NEX", -1, 0, 0},
+    {"SELECT", -1, 0, 0, 1},
+    {"UPDATE", -1, 0, 0, 1},
+    {"SELECTx", -1, 0, 0, 1},
+    {" SELECT x", -1, 0, 0, 0},
+    {"", -1, 0, 0, 0},
+    {"CREATE  TABLE t", -1, 0, 0, 2},
+    {"CREATE DATABASE", -1, 0, 0, 2},
+    {"NEX", -1, 0, 0, 1},
+    /* No row begins with "CX", though five begin with "C". */
+    {"CX", -1, 0, 0, 0},
 };
 
 struct OpCase {
   const char *text;
   int code;
   int advance; /* -1: next is the text itself */
+  int compares;
 } const kOpCases[] = {
-    {"= 5", SQL_OP_EQ, 1},
+    {"= 5", SQL_OP_EQ, 1, 1},
     /* "=" is tried first: the second equal sign is where the rest begins. */
-    {"==", SQL_OP_EQ, 1},
-    {"LIKE 'a*'", SQL_OP_LIKE, 4},
-    {"like'a'", SQL_OP_LIKE, 4},
-    {"like 'a*'", SQL_OP_LIKE, 4},
-    {"!=3", SQL_OP_NE, 2},
-    {"<> 3", SQL_OP_NE, 2},
+    {"==", SQL_OP_EQ, 1, 1},
+    {"LIKE 'a*'", SQL_OP_LIKE, 4, 1},
+    {"like'a'", SQL_OP_LIKE, 4, 1},
+    {"like 'a*'", SQL_OP_LIKE, 4, 1},
+    {"!=3", SQL_OP_NE, 2, 1},
+    {"<> 3", SQL_OP_NE, 2, 1},
     /* Two-character operators come before "<" and ">". */
-    {"<= 3", SQL_OP_LE, 2},
-    {"<= 5", SQL_OP_LE, 2},
-    {">=3", SQL_OP_GE, 2},
-    {"< 3", SQL_OP_LT, 1},
-    {"<", SQL_OP_LT, 1},
-    {">", SQL_OP_GT, 1},
-    {"is null", SQL_OP_IS_NULL, 7},
-    {"IS NULL", SQL_OP_IS_NULL, 7},
-    {"IS NULLX", SQL_OP_IS_NULL, 7},
-    {" = 5", -1, -1},
-    {"x = 1", -1, -1},
-    {"IS  NULL", -1, -1},
-    {"IS NOT NULL", -1, -1},
+    {"<= 3", SQL_OP_LE, 2, 1},
+    {"<= 5", SQL_OP_LE, 2, 1},
+    {">=3", SQL_OP_GE, 2, 1},
+    {"< 3", SQL_OP_LT, 1, 1},
+    {"<", SQL_OP_LT, 1, 1},
+    /* Of the three rows of "<", only "<" itself can match "<x". */
+    {"<x", SQL_OP_LT, 1, 1},
+    {">", SQL_OP_GT, 1, 1},
+    {"is null", SQL_OP_IS_NULL, 7, 1},
+    {"IS NULL", SQL_OP_IS_NULL, 7, 1},
+    {"IS NULLX", SQL_OP_IS_NULL, 7, 1},
+    {" = 5", -1, -1, 0},
+    {"x = 1", -1, -1, 0},
+    {"IS  NULL", -1, -1, 1},
+    {"IS NOT NULL", -1, -1, 1},
     /* An operator short of its last character is not that operator. */
-    {"LIK", -1, -1},
-    {"IS NUL", -1, -1},
-    {"IS", -1, -1},
-    {"!", -1, -1},
-    {"", -1, -1},
+    {"LIK", -1, -1, 1},
+    {"IS NUL", -1, -1, 1},
+    {"IS", -1, -1, 1},
+    {"!", -1, -1, 0},
+    {"", -1, -1, 0},
 };
 
 void expect_command(const CommandCase &c) {
   SCOPED_TRACE(c.text);
   int code = 99, len = 99;
   unsigned char flag = 99;
+  const long compares = gdbl_calls_of("gen__str_ncmp_nc");
   EXPECT_EQ(sql__utils_get_command(c.text, &code, &len, &flag), SQL_OK);
   EXPECT_EQ(code, c.code);
   EXPECT_EQ(len, c.len);
   EXPECT_EQ(flag, c.flag);
+  EXPECT_EQ(gdbl_calls_of("gen__str_ncmp_nc") - compares, c.compares) << "rows compared";
 }
 
 void expect_op(const OpCase &c) {
   SCOPED_TRACE(c.text);
   int op = 99;
   const char *next = nullptr;
+  const long compares = gdbl_calls_of("gen__str_ncmp_nc");
   EXPECT_EQ(sql__utils_get_op(c.text, &op, &next), SQL_OK);
   EXPECT_EQ(op, c.code);
   EXPECT_EQ(next, c.advance < 0 ? c.text : c.text + c.advance);
+  EXPECT_EQ(gdbl_calls_of("gen__str_ncmp_nc") - compares, c.compares) << "rows compared";
 }
 
 /* Each lookup by text is silent and allocates nothing. */
@@ -122,6 +135,38 @@ TEST_F(LookupTest, OperatorAtTheStartOfAText) {
     expect_op(c);
     EXPECT_SILENT();
     EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+  }
+}
+
+/* Texts that begin no row: an empty one at the very end of its block, which the
+** lookups read no further than its terminator (the sanitizers and valgrind see a
+** read past it), and every first byte from 0x80 to 0xFF before the rest of a
+** keyword or an operator. Each answers -1 and compares nothing. */
+TEST_F(LookupTest, TextsThatBeginNoRowCompareNothing) {
+  std::vector<std::string> texts;
+  for (int b = 0x80; b <= 0xFF; b++)
+    for (const char *rest : {"ELECT x", "= 1", "S NULL"})
+      texts.push_back((char)b + std::string(rest));
+  texts.emplace_back(); /* the empty text, in a block of one byte */
+  for (const std::string &t : texts) {
+    SCOPED_TRACE(testing::Message()
+                 << "first byte " << (t.empty() ? 0 : (int)(unsigned char)t[0]));
+    next_case();
+    char *text = (char *)support::alloc(t.size() + 1);
+    std::memcpy(text, t.c_str(), t.size() + 1);
+    int code = 99, len = 99, op = 99;
+    unsigned char flag = 99;
+    const char *next = nullptr;
+    EXPECT_EQ(sql__utils_get_command(text, &code, &len, &flag), SQL_OK);
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(sql__utils_get_op(text, &op, &next), SQL_OK);
+    EXPECT_EQ(op, -1);
+    EXPECT_EQ(next, text);
+    EXPECT_EQ(gdbl_calls_of("gen__str_ncmp_nc"), 0);
+    EXPECT_SILENT();
+    gen__mem_free(text, 1, "test", __LINE__);
   }
 }
 

@@ -207,6 +207,31 @@ TEST_F(TextBufferTest, AppendingTheRecordsOwnTextAppendsWhatStoodThere) {
   }
 }
 
+/* A text that begins exactly where the record's block ends, in the next block, is
+** no part of the record's text: a growth appends that text, not what the moved block
+** holds at the same offset. The double places the blocks back to back; the record's
+** size is its whole block. */
+TEST_F(TextBufferTest, AppendingTheTextOfTheNextBlockAppendsThatText) {
+  for (int text_len : {0, 4}) {
+    SCOPED_TRACE(text_len);
+    next_case();
+    gdbl_place_adjacent();
+    sql_str str{};
+    ASSERT_EQ(sql__utils_clear_str(&str), SQL_OK);
+    const std::string text = letters(1999);
+    ASSERT_EQ(sql__utils_add_str(&str, text.c_str(), 0), SQL_OK);
+    char *next = support::copy_text("next");
+    ASSERT_EQ(next, str.s + str.size) << "the blocks are back to back";
+    ASSERT_EQ(gdbl_block_size(str.s), (ullong)str.size);
+    EXPECT_EQ(sql__utils_add_str(&str, next, text_len), SQL_OK);
+    expect_holds(str, text + "next", 2 * (1999 + 4 + 1));
+    EXPECT_STREQ(next, "next");
+    EXPECT_SILENT();
+    EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
+    gen__mem_free(next, 1, "test", __LINE__);
+  }
+}
+
 /* A negative count is a caller's fault: reported as a failed check, and nothing is
 ** appended. */
 TEST_F(TextBufferTest, NegativeCountIsRefusedAndChangesNothing) {

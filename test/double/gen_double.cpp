@@ -47,7 +47,16 @@ struct State {
   ullong fail_value = 0;
   int memory_calls[GDBL_NUM_WHAT] = {};
   int misuses = 0;
+  std::unordered_map<std::string, long> gate_names; /* questions by module name */
+  /* The mode of gdbl_place_adjacent, and its area, allocated by the first block
+  ** carved and freed with the last one released, so that no test leaves it behind. */
+  bool adjacent = false;
+  char *area = nullptr;
+  size_t area_used = 0;
+  int area_blocks = 0;
 };
+
+constexpr size_t area_size = 1 << 20;
 
 State &state() {
   static State s; /* built on first use: no global constructor */
@@ -105,6 +114,24 @@ void count_call(const char *name) {
     if (std::strcmp(names[i], name) == 0) calls_of[i].fetch_add(1, std::memory_order_relaxed);
 }
 
+/* The next n bytes of the area of gdbl_place_adjacent, right after the last block
+** carved; null when the area is used up. */
+void *carve(State &s, size_t n) {
+  if (!s.area) s.area = (char *)std::malloc(area_size), s.area_used = 0;
+  if (!s.area || n > area_size - s.area_used) return nullptr;
+  void *block = s.area + s.area_used;
+  s.area_used += n;
+  s.area_blocks++;
+  return block;
+}
+
+/* Gives a block back to the system; one of the area, with the area's last block. */
+void release(State &s, void *block) {
+  const char *p = (const char *)block;
+  if (!s.area || p < s.area || p >= s.area + area_size) return std::free(block);
+  if (--s.area_blocks == 0) std::free(s.area), s.area = nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -114,8 +141,10 @@ extern "C" {
 void gdbl_reset(void) {
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
-  for (auto &block : s.live) std::free(const_cast<void *>(block.first));
+  for (auto &block : s.live) release(s, const_cast<void *>(block.first));
   s.live.clear();
+  s.adjacent = false;
+  s.gate_names.clear();
   s.events.clear();
   s.gate = true;
   s.fail_kinds = 0, s.fail_nth = 0, s.fail_seen = 0, s.fail_value = 0;
@@ -141,6 +170,13 @@ const gdbl_event *gdbl_event_at(int index) {
 
 long gdbl_calls(void) { return calls.load(); }
 long gdbl_gate_calls(void) { return gate_calls.load(); }
+
+long gdbl_gate_calls_under(const char *module) {
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.gate_names.find(module ? module : "");
+  return it == s.gate_names.end() ? 0 : it->second;
+}
 
 long gdbl_calls_of(const char *name) {
   for (size_t i = 0; i < num_names; i++)
@@ -174,6 +210,12 @@ int gdbl_memory_calls(unsigned kinds) {
   return n;
 }
 
+void gdbl_place_adjacent(void) {
+  State &s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.adjacent = true;
+}
+
 int gdbl_live_blocks(void) {
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
@@ -198,9 +240,9 @@ int gdbl_misuses(void) {
 /* A new block whose bytes are garbage, as the services promise nothing else: a
 ** caller that reads what it has not written reads 0x5A under any allocator, and
 ** valgrind still sees those bytes as never written. */
-static void *fresh_block(ullong size) {
+static void *fresh_block(State &s, ullong size) {
   const size_t n = size ? (size_t)size : 1;
-  void *block = std::malloc(n);
+  void *block = s.adjacent ? carve(s, n) : std::malloc(n);
   if (block) {
     std::memset(block, 0x5A, n);
     VALGRIND_MAKE_MEM_UNDEFINED(block, n);
@@ -215,7 +257,7 @@ void *gen__mem_malloc(ullong size, int flags, const char *file, int line) {
   Event &e = record(s, GDBL_MALLOC, file, line);
   e.pub.size = size, e.pub.flags = flags;
   void *block =
-      should_fail(s, GDBL_MALLOC) ? (void *)(uintptr_t)s.fail_value : fresh_block(size);
+      should_fail(s, GDBL_MALLOC) ? (void *)(uintptr_t)s.fail_value : fresh_block(s, size);
   if ((ullong)(uintptr_t)block > 1000) s.live[block] = size;
   e.pub.block = block;
   publish(e);
@@ -227,13 +269,13 @@ void *gen__mem_malloc(ullong size, int flags, const char *file, int line) {
 ** the old block after a growth reads garbage under any allocator (and a memory
 ** checker sees the read). */
 static void *moved_block(State &s, void *old, ullong size) {
-  void *block = fresh_block(size);
+  void *block = fresh_block(s, size);
   if (!block || !old) return block;
   const ullong old_size = s.live[old];
   std::memcpy(block, old, (size_t)(old_size < size ? old_size : size));
   std::memset(old, 0xA5, (size_t)old_size);
   s.live.erase(old);
-  std::free(old);
+  release(s, old);
   return block;
 }
 
@@ -266,7 +308,7 @@ void gen__mem_free(void *block, int flags, const char *file, int line) {
     misuse(s, block ? "release of a block that is not live" : "release of null", file, line);
     return;
   }
-  std::free(block);
+  release(s, block);
 }
 
 void *gen__mem_memcpy(void *dest, const void *src, ullong count) {
@@ -308,7 +350,7 @@ char *gen__str_dup_fn(const char *text, const char *file, int line) {
     copy = (char *)(uintptr_t)s.fail_value;
   } else if (text) {
     size_t n = std::strlen(text) + 1;
-    copy = (char *)std::malloc(n);
+    copy = (char *)(s.adjacent ? carve(s, n) : std::malloc(n));
     if (copy) std::memcpy(copy, text, n), s.live[copy] = n;
     e.pub.size = n;
   }
@@ -370,11 +412,12 @@ void gen__log_write(const char *kind, const char *format, ...) {
   publish(e);
 }
 
-bool gen__log_print_debug(const char *) {
+bool gen__log_print_debug(const char *module) {
   count_call(__func__);
   gate_calls.fetch_add(1, std::memory_order_relaxed);
   State &s = state();
   std::lock_guard<std::mutex> g(s.lock);
+  s.gate_names[module ? module : ""]++;
   return s.gate;
 }
 

@@ -4,7 +4,8 @@
 ** The double is a module of the same name as the stand-in, so that the SQL module
 ** binds it in the stand-in's place. It records every log line, error signal,
 ** status check, catalogue key, allocation, reallocation, duplicate and release,
-** keeps the live blocks, answers the trace gate as told, and can fail the Nth
+** keeps the live blocks, answers the trace gate as told (counting the module names
+** it is asked under), can place blocks back to back, and can fail the Nth
 ** memory call of chosen kinds by returning a chosen value of 1000 or less. A
 ** reallocation that succeeds always moves the block and overwrites the old one, so
 ** that no test passes by an allocator's luck in growing a block where it stands.
@@ -66,6 +67,8 @@ GDBL_API const gdbl_event *gdbl_event_at(int index);
 GDBL_API long gdbl_calls(void);
 /* Questions asked of the trace gate since the reset. */
 GDBL_API long gdbl_gate_calls(void);
+/* Those of them asked under exactly this module name. */
+GDBL_API long gdbl_gate_calls_under(const char *module);
 /* Calls of the gen__ function of this name since the reset, e.g. "gen__str_strncpy". */
 GDBL_API long gdbl_calls_of(const char *name);
 
@@ -82,6 +85,12 @@ GDBL_API void gdbl_set_gate(bool answer);
 GDBL_API void gdbl_fail_nth(unsigned kinds, int nth, ullong value);
 /* Memory calls of the kinds of the mask since the reset, failed ones included. */
 GDBL_API int gdbl_memory_calls(unsigned kinds);
+
+/* From now on each new block (allocation, reallocation, duplicate) begins exactly
+** where the block made before it in this mode ends, carved from one area of the
+** double's with no gap and no alignment beyond a byte: for the tests of a text that
+** begins just past the end of another block. The reset ends the mode. */
+GDBL_API void gdbl_place_adjacent(void);
 
 GDBL_API int gdbl_live_blocks(void);
 GDBL_API ullong gdbl_block_size(const void *block); /* 0 when not live */
