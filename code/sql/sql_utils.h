@@ -1,85 +1,118 @@
-/*
-** sql_utils.h: the public interface of the Ulmora SQL module, for C99 and later and
-** for C++11 and later. Link with the module (Ulmora.<platform>.<flavour>.SQL); it
-** loads the low-level services module (Ulmora.<platform>.<flavour>.GenLowLevel).
+/**
+** @file sql_utils.h
+** @brief The public interface of the Ulmora SQL module, for C99 and later and for
+** C++11 and later.
 **
-** Include it as <sql_utils.h>, with the package's include directory on the include
-** path: <prefix>/include/ulmora in an installed tree, which the CMake target
-** UlmoraSQL::SQL and "pkg-config --cflags ulmora-sql" both add. gen_lowlevel.h,
-** the low-level services' declarations, lies beside it.
+** Link with the module (`Ulmora.<platform>.<flavour>.SQL`); it loads the low-level
+** services module (`Ulmora.<platform>.<flavour>.GenLowLevel`).
 **
-** What the module does: it maps SQL statement keywords, column type names and
-** comparison operators to codes and back, checks SQL identifiers, keeps a growable
-** SQL text buffer, builds search conditions, and copies, merges and releases the
-** records of searches, result rows and values. What it does not do: reach a
-** database. The 18 sql__hli_* functions answer SQL_ERR_NOT_AVAILABLE and do
-** nothing; a program talks to its database through that database's own library
-** and uses this module for the words, names and records around its queries.
+** Include it as `#include <sql_utils.h>`, with the package's include directory on
+** the include path: `<prefix>/include/ulmora` in an installed tree, which the CMake
+** target UlmoraSQL::SQL and `pkg-config --cflags ulmora-sql` both add.
+** gen_lowlevel.h, the low-level services' declarations, lies beside it.
 **
-** Calling order. Any function may be called at any time, in any order;
-** sql__utils_init is kept for callers that call it first, and changes no answer. Nothing
-** happens at load or unload; the module keeps no state between calls beyond its
-** constant keyword tables.
+** @par What the module does
+** It maps SQL statement keywords, column type names and comparison operators to
+** codes and back, checks SQL identifiers, keeps a growable SQL text buffer, builds
+** search conditions, and copies, merges and releases the records of searches,
+** result rows and values. What it does not do: reach a database. The 18 sql__hli_*
+** functions answer #SQL_ERR_NOT_AVAILABLE and do nothing; a program talks to its
+** database through that database's own library and uses this module for the words,
+** names and records around its queries.
 **
-** Statuses. Every function returns one of the SQL_OK / SQL_ERR_* codes below
-** (sql__gen_get_print returns a bool); sql_status_text gives each a short text.
+** @par Calling order
+** Any function may be called at any time, in any order; sql__utils_init() is kept
+** for callers that call it first, and changes no answer. Nothing happens at load or
+** unload; the module keeps no state between calls beyond its constant keyword
+** tables.
+**
+** @par Statuses
+** Every function returns one of the #SQL_OK / SQL_ERR_* codes of @ref sql_status
+** (sql__gen_get_print() returns a bool); sql_status_text() gives each a short text.
 ** None aborts, throws or ends the process.
 **
-** Ownership. Every record lives in the caller's memory and belongs to the caller.
-** The arrays and buffers that hang off a record belong to the record: the module
-** allocates, grows and frees them through the low-level services (gen__mem_malloc,
+** @par Ownership
+** Every record lives in the caller's memory and belongs to the caller. The arrays
+** and buffers that hang off a record belong to the record: the module allocates,
+** grows and frees them through the low-level services (gen__mem_malloc,
 ** gen__mem_realloc, gen__mem_free, gen__str_dup_fn in gen_lowlevel.h), so a caller
 ** that fills a record by hand allocates its buffers there too, never with malloc.
 ** A release frees what hangs off its record and leaves the record zeroed: empty,
 ** reusable, safe to release again. A copy treats its target as empty and
 ** overwrites it without releasing what it held.
 **
-** Allocations. The module takes an answer of 1000 or less from the low-level
-** services' allocation, reallocation or string duplicate as a failure, not only
-** null (gen_lowlevel.h): a replacement for the services may fail with any such
-** value, and the module reports it as it reports null.
+** @par Allocations
+** The module takes an answer of 1000 or less from the low-level services'
+** allocation, reallocation or string duplicate as a failure, not only null
+** (gen_lowlevel.h): a replacement for the services may fail with any such value,
+** and the module reports it as it reports null.
 **
-** Checks. "Gated" functions first ask the trace gate (gen__log_print_debug with
-** "sql_utils"); a refusal returns SQL_ERR_INTERNAL at once, silently, with nothing
-** written. "Guards" names the pointer arguments that are checked, in order (a
-** comma joins pointers checked as one, a semicolon separates checks): a pointer
-** whose value is 1000 or less, null included, fails. The first failure writes one
+** @par Checks
+** The functions marked "Gated" first ask the trace gate (gen__log_print_debug with
+** "sql_utils"); a refusal returns #SQL_ERR_INTERNAL at once, silently, with nothing
+** written. "Guards" names the pointer arguments that are checked, in order (a comma
+** joins pointers checked as one, a semicolon separates checks): a pointer whose
+** value is 1000 or less, null included, fails. The first failure writes one
 ** "INTERNAL" log line naming the check, gives the error signal and returns
-** SQL_ERR_INTERNAL, with nothing changed. Pointers not guarded must be valid;
+** #SQL_ERR_INTERNAL, with nothing changed. Pointers not guarded must be valid;
 ** passing a bad one is outside the contract. These have no guard at all:
-** sql__utils_get_command, sql__utils_get_asc_command, sql__utils_val_sql_id,
-** sql__utils_add_str and sql__utils_print_str; nor has the next_p of
-** sql__utils_get_op. The pointers held inside records are trusted, not
-** guarded: each is null or a live block (a merge only checks that both sets have a
-** column array).
+** sql__utils_get_command(), sql__utils_get_asc_command(), sql__utils_val_sql_id(),
+** sql__utils_add_str() and sql__utils_print_str(); nor has the next_p of
+** sql__utils_get_op(). The pointers held inside records are trusted, not guarded:
+** each is null or a live block (a merge only checks that both sets have a column
+** array).
 **
-** Log. The module writes through the low-level services only, lines of three
-** kinds: "INTERNAL" (a failed check), "ERROR" (a refused identifier, with a text
-** from the message catalogue) and "SQL" (text written by sql__utils_print_str).
+** @par Status check and error signal
+** Two calls into the low-level services that carry no text and return nothing. The
+** error signal (gen__err_sound) follows every "INTERNAL" log line, once. A status
+** check (gen__log_status_check, with the module's source position) marks a failure
+** that is not reported as a broken check: a refused identifier, after its "ERROR"
+** line, and a reverse lookup given a code of no row, with no log line at all. What
+** they do belongs to the services: the framework's may sound or count them; the
+** stand-in that ships with the module does nothing with either. A caller sees them
+** only through services of its own (gen_lowlevel.h says how to replace them); what
+** every caller sees is the status and the log.
 **
-** Threads. Every call runs on the caller's thread and takes no lock. Lookups may
-** run on many threads at once; a record may be used by one call at a time.
+** @par Log
+** The module writes through the low-level services only (gen__log_write), lines of
+** three kinds: "INTERNAL" (a failed check: the check as written in the source and
+** its position), "ERROR" (a refused identifier, with a text from the message
+** catalogue) and "SQL" (text written by sql__utils_print_str()). Where the lines go
+** is the services' affair. The stand-in writes each as `KIND: text` to standard
+** error or, when the environment variable GEN_LOG_FILE names a file, appends it
+** there; the SQL module itself reads no environment, file or setting.
+**
+** @par Threads
+** Every call runs on the caller's thread and takes no lock. Lookups may run on many
+** threads at once; a record may be used by one call at a time.
 */
 #ifndef ULMORA_SQL_UTILS_H
 #define ULMORA_SQL_UTILS_H
 
 /* ---- Version ------------------------------------------------------------------- */
 
-/* The version of this header, which is the project's one version: the build reads
-** these three numbers for the package files. They tell what a program was compiled
-** against; the module has no call that reports its own. Within a major version the
-** binary interface stays as it is and later minor versions only add. */
-#define ULMORA_SQL_VERSION_MAJOR 1
-#define ULMORA_SQL_VERSION_MINOR 0
-#define ULMORA_SQL_VERSION_PATCH 0
-#define ULMORA_SQL_VERSION "1.0.0" /* MAJOR.MINOR.PATCH */
+/**
+** @defgroup sql_version Version
+** @brief The version of this header, which is the project's one version.
+**
+** The build reads these three numbers for the package files. They tell what a
+** program was compiled against; the module has no call that reports its own. Within
+** a major version the binary interface stays as it is and later minor versions only
+** add.
+** @{
+*/
+#define ULMORA_SQL_VERSION_MAJOR 1 /**< incremented by a change that breaks the interface */
+#define ULMORA_SQL_VERSION_MINOR 0 /**< incremented by a release that adds */
+#define ULMORA_SQL_VERSION_PATCH 0 /**< incremented by a release that only mends */
+#define ULMORA_SQL_VERSION "1.0.0" /**< MAJOR.MINOR.PATCH */
+/** @} */
 
 #include <stddef.h>
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
 
-/* The export declaration. The module's export list decides what it exports; inside
+/** The export declaration. The module's export list decides what it exports; inside
 ** the module the functions are visible, to callers on Windows they are imported
 ** from the DLL. */
 #if defined(ULMORA_SQL_BUILD) && !defined(_WIN32)
@@ -96,23 +129,31 @@ extern "C" {
 
 /* ---- Status codes ---------------------------------------------------------- */
 
-/* What each function returns; a status other than SQL_OK names one failure. A
-** failure found by the gate or a guard changes nothing; each function below says
-** what survives a later one. */
-#define SQL_OK 0                     /* success */
-#define SQL_ERR_STRDUP 2             /* a copy of a string could not be made */
-#define SQL_ERR_NOT_AVAILABLE 560001 /* the database interface is not available */
-#define SQL_ERR_INTERNAL 564001      /* trace gate refused, or a check failed */
-#define SQL_ERR_NO_MEMORY 564002     /* an allocation or reallocation failed */
-#define SQL_ERR_NO_TYPE 564003       /* no type name for the dialect and type code */
-#define SQL_ERR_NO_OP 564004         /* no operator text for the code */
-#define SQL_ERR_BAD_ID 564005        /* the SQL identifier was refused */
+/**
+** @defgroup sql_status Status codes
+** @brief What each function returns; a status other than #SQL_OK names one failure.
+**
+** A failure found by the gate or a guard changes nothing; each function says what
+** survives a later one.
+** @{
+*/
+#define SQL_OK 0                     /**< success */
+#define SQL_ERR_STRDUP 2             /**< a copy of a string could not be made */
+#define SQL_ERR_NOT_AVAILABLE 560001 /**< the database interface is not available */
+#define SQL_ERR_INTERNAL 564001      /**< trace gate refused, or a check failed */
+#define SQL_ERR_NO_MEMORY 564002     /**< an allocation or reallocation failed */
+#define SQL_ERR_NO_TYPE 564003       /**< no type name for the dialect and type code */
+#define SQL_ERR_NO_OP 564004         /**< no operator text for the code */
+#define SQL_ERR_BAD_ID 564005        /**< the SQL identifier was refused */
+/** @} */
 
-/* A short text for a status code, for a log line or an error message: the phrase
-** beside its code above, without a full stop, e.g. "an allocation or reallocation
-** failed" for SQL_ERR_NO_MEMORY; "unknown status" for any other number. The texts
-** are constants, never to be freed. Defined here, not exported by the module, so
-** it works with any module of the same major version. */
+/** A short text for a status code, for a log line or an error message.
+** The phrase beside its code above, without a full stop, e.g. "an allocation or
+** reallocation failed" for #SQL_ERR_NO_MEMORY. The texts are constants, never to be
+** freed. Defined here, not exported by the module, so it works with any module of
+** the same major version.
+** @param status any number
+** @return the text of that status; "unknown status" for any other number */
 static inline const char *sql_status_text(int status) {
   switch (status) {
     case SQL_OK:
@@ -138,129 +179,159 @@ static inline const char *sql_status_text(int status) {
 
 /* ---- Column type codes ------------------------------------------------------ */
 
-/* How a result column or a record value is stored (see sql_col, sql_rec_val). Each
-** has an SQL type name in two dialects, given by sql__utils_get_asc_type. */
-#define SQL_TYPE_CHAR 0    /* 65 bytes of character data */
-#define SQL_TYPE_FLOAT 1   /* double */
-#define SQL_TYPE_INT 2     /* int */
-#define SQL_TYPE_LONG 3    /* sql_raw: a text buffer of its own and a length */
-#define SQL_TYPE_INT_ALT 4 /* int */
-
-/* SQL_TYPE_INT_ALT is stored, named and merged exactly as SQL_TYPE_INT; the module
-** gives it no other meaning. Only the code differs, so a caller may use it to tell
-** a second kind of integer column apart, and a merge refuses to join a column of
-** one code with a column of the other. */
+/**
+** @defgroup sql_type Column type codes
+** @brief How a result column or a record value is stored (sql_col, sql_rec_val).
+**
+** Each has an SQL type name in two dialects, given by sql__utils_get_asc_type().
+**
+** #SQL_TYPE_INT_ALT is stored, named and merged exactly as #SQL_TYPE_INT; the module
+** gives it no other meaning. Only the code differs, so a caller may use it to tell a
+** second kind of integer column apart, and a merge refuses to join a column of one
+** code with a column of the other.
+** @{
+*/
+#define SQL_TYPE_CHAR 0    /**< #ULMORA_SQL_CHAR_CELL_SIZE (65) bytes of character data */
+#define SQL_TYPE_FLOAT 1   /**< double */
+#define SQL_TYPE_INT 2     /**< int */
+#define SQL_TYPE_LONG 3    /**< sql_raw: a text buffer of its own and a length */
+#define SQL_TYPE_INT_ALT 4 /**< int */
+/** @} */
 
 /* ---- Operator codes ----------------------------------------------------------- */
 
-/* The comparison of a search condition, with its operator text. */
-#define SQL_OP_EQ 0      /* "=" */
-#define SQL_OP_LIKE 1    /* "LIKE" */
-#define SQL_OP_NE 2      /* "!=" and "<>" */
-#define SQL_OP_LT 3      /* "<" */
-#define SQL_OP_LE 4      /* "<=" */
-#define SQL_OP_GT 5      /* ">" */
-#define SQL_OP_GE 6      /* ">=" */
-#define SQL_OP_IS_NULL 7 /* "IS NULL" */
+/**
+** @defgroup sql_op Operator codes
+** @brief The comparison of a search condition, with its operator text.
+** @{
+*/
+#define SQL_OP_EQ 0      /**< "=" */
+#define SQL_OP_LIKE 1    /**< "LIKE" */
+#define SQL_OP_NE 2      /**< "!=" and "<>" */
+#define SQL_OP_LT 3      /**< "<" */
+#define SQL_OP_LE 4      /**< "<=" */
+#define SQL_OP_GT 5      /**< ">" */
+#define SQL_OP_GE 6      /**< ">=" */
+#define SQL_OP_IS_NULL 7 /**< "IS NULL" */
+/** @} */
 
-/* ---- Command codes (9, 10 and 11 belong to no keyword) ------------------------- */
+/* ---- Command codes ------------------------------------------------------------ */
 
-/* The statement keyword of each code, as sql__utils_get_command recognises it and
-** sql__utils_get_asc_command gives it back. A trailing blank is part of the keyword. */
-#define SQL_CMD_SELECT 0          /* "SELECT " */
-#define SQL_CMD_UPDATE 1          /* "UPDATE " */
-#define SQL_CMD_INSERT 2          /* "INSERT INTO " */
-#define SQL_CMD_DELETE 3          /* "DELETE FROM " */
-#define SQL_CMD_CREATE_TABLE 4    /* "CREATE TABLE " */
-#define SQL_CMD_ALTER_TABLE 5     /* "ALTER TABLE " */
-#define SQL_CMD_DATABASE 6        /* "DATABASE " (flag 0) */
-#define SQL_CMD_CLOSE_DATABASE 7  /* "CLOSE DATABASE" */
-#define SQL_CMD_CREATE_DATABASE 8 /* "CREATE DATABASE " (flag 0) */
-#define SQL_CMD_DROP_TABLE 12     /* "DROP TABLE " */
-#define SQL_CMD_BEGIN_WORK 13     /* "BEGIN WORK" */
-#define SQL_CMD_COMMIT_WORK 14    /* "COMMIT WORK" */
-#define SQL_CMD_ROLLBACK_WORK 15  /* "ROLLBACK WORK" */
-#define SQL_CMD_NEXT 16           /* "NEXT" */
-#define SQL_CMD_CLEANUP 17        /* "CLEANUP" */
+/**
+** @defgroup sql_cmd Command codes
+** @brief The statement keyword of each code (9, 10 and 11 belong to no keyword).
+**
+** As sql__utils_get_command() recognises it and sql__utils_get_asc_command() gives
+** it back. A trailing blank is part of the keyword.
+** @{
+*/
+#define SQL_CMD_SELECT 0          /**< "SELECT " */
+#define SQL_CMD_UPDATE 1          /**< "UPDATE " */
+#define SQL_CMD_INSERT 2          /**< "INSERT INTO " */
+#define SQL_CMD_DELETE 3          /**< "DELETE FROM " */
+#define SQL_CMD_CREATE_TABLE 4    /**< "CREATE TABLE " */
+#define SQL_CMD_ALTER_TABLE 5     /**< "ALTER TABLE " */
+#define SQL_CMD_DATABASE 6        /**< "DATABASE " (flag 0) */
+#define SQL_CMD_CLOSE_DATABASE 7  /**< "CLOSE DATABASE" */
+#define SQL_CMD_CREATE_DATABASE 8 /**< "CREATE DATABASE " (flag 0) */
+#define SQL_CMD_DROP_TABLE 12     /**< "DROP TABLE " */
+#define SQL_CMD_BEGIN_WORK 13     /**< "BEGIN WORK" */
+#define SQL_CMD_COMMIT_WORK 14    /**< "COMMIT WORK" */
+#define SQL_CMD_ROLLBACK_WORK 15  /**< "ROLLBACK WORK" */
+#define SQL_CMD_NEXT 16           /**< "NEXT" */
+#define SQL_CMD_CLEANUP 17        /**< "CLEANUP" */
+/** @} */
 
 /* ---- Sizes ---------------------------------------------------------------------- */
 
-/* Buffers that the reverse lookups fill: the longest text of each table plus its
-** terminator ("CREATE DATABASE ", "NUMBER(16,8)", "IS NULL"). */
-#define ULMORA_SQL_ASC_COMMAND_SIZE 17 /* sql__utils_get_asc_command */
-#define ULMORA_SQL_ASC_TYPE_SIZE 13    /* sql__utils_get_asc_type */
-#define ULMORA_SQL_ASC_OP_SIZE 8       /* sql__utils_get_asc_op */
+/**
+** @defgroup sql_sizes Sizes
+** @brief The caller's buffers and the records' text fields.
+**
+** The buffers that the reverse lookups fill hold the longest text of each table
+** plus its terminator ("CREATE DATABASE ", "NUMBER(16,8)", "IS NULL").
+** @{
+*/
+#define ULMORA_SQL_ASC_COMMAND_SIZE 17 /**< bytes sql__utils_get_asc_command() writes at most */
+#define ULMORA_SQL_ASC_TYPE_SIZE 13    /**< bytes sql__utils_get_asc_type() writes at most */
+#define ULMORA_SQL_ASC_OP_SIZE 8       /**< bytes sql__utils_get_asc_op() writes at most */
 
-#define ULMORA_SQL_ID_MAX_LEN 18     /* identifier, table and column name characters */
-#define ULMORA_SQL_VALUE_MAX_LEN 64  /* characters of a condition's value text */
-#define ULMORA_SQL_CHAR_CELL_SIZE 65 /* bytes of an SQL_TYPE_CHAR cell */
-#define ULMORA_SQL_MAX_CONDS 20      /* condition slots of a search */
+#define ULMORA_SQL_ID_MAX_LEN 18     /**< identifier, table and column name characters */
+#define ULMORA_SQL_VALUE_MAX_LEN 64  /**< characters of a condition's value text */
+#define ULMORA_SQL_CHAR_CELL_SIZE 65 /**< bytes of an #SQL_TYPE_CHAR cell */
+#define ULMORA_SQL_MAX_CONDS 20      /**< condition slots of a search */
+/** @} */
 
 /* ---- Records ---------------------------------------------------------------------- */
 
-/* A growable SQL text buffer. All zero is a valid empty record without a block;
-** the block, when there is one, belongs to the record. Such a record has no text
-** yet, not even an empty one: sql__utils_copy_str and sql__utils_print_str need a
-** block (see there), which sql__utils_clear_str or any append gives it. */
+/** A growable SQL text buffer.
+** All zero is a valid empty record without a block; the block, when there is one,
+** belongs to the record. Such a record has no text yet, not even an empty one:
+** sql__utils_copy_str() and sql__utils_print_str() need a block (see there), which
+** sql__utils_clear_str() or any append gives it. */
 typedef struct sql_str {
-  char *s;  /* the text block, terminated at s[len]; null when there is none */
-  int len;  /* characters of text */
-  int size; /* usable bytes of the block, terminator included */
+  char *s;  /**< the text block, terminated at s[len]; null when there is none */
+  int len;  /**< characters of text */
+  int size; /**< usable bytes of the block, terminator included */
 } sql_str;
 
-/* The literal value of a column-to-value condition. */
+/** The literal value of a column-to-value condition. */
 typedef struct sql_value {
-  char s[ULMORA_SQL_VALUE_MAX_LEN + 1]; /* the value text, terminated */
+  char s[ULMORA_SQL_VALUE_MAX_LEN + 1]; /**< the value text, terminated */
 } sql_value;
 
-/* One condition of a search: a column compared with a value or with another column. */
+/** One condition of a search: a column compared with a value or with another
+** column. Every text field is terminated within its bytes. */
 typedef struct sql_cond {
-  char table[ULMORA_SQL_ID_MAX_LEN + 1];  /* table name */
-  char name[ULMORA_SQL_ID_MAX_LEN + 1];   /* column name */
-  int op;                                 /* SQL_OP_* */
-  unsigned char not_sensitive;            /* 1: the comparison ignores case */
-  int value_type;                         /* SQL_TYPE_CHAR in a column-to-value condition */
-  sql_value value;                        /* the value of a column-to-value condition */
-  unsigned char is_field;                 /* 1: a column-to-column condition */
-  char table2[ULMORA_SQL_ID_MAX_LEN + 1]; /* second table of a column-to-column condition */
-  char name2[ULMORA_SQL_ID_MAX_LEN + 1];  /* second column of a column-to-column condition */
+  char table[ULMORA_SQL_ID_MAX_LEN + 1];  /**< table name */
+  char name[ULMORA_SQL_ID_MAX_LEN + 1];   /**< column name */
+  int op;                                 /**< SQL_OP_* */
+  unsigned char not_sensitive;            /**< 1: the comparison ignores case */
+  int value_type;                         /**< #SQL_TYPE_CHAR in a column-to-value condition */
+  sql_value value;                        /**< the value of a column-to-value condition */
+  unsigned char is_field;                 /**< 1: a column-to-column condition */
+  char table2[ULMORA_SQL_ID_MAX_LEN + 1]; /**< second table of a column-to-column condition */
+  char name2[ULMORA_SQL_ID_MAX_LEN + 1];  /**< second column of a column-to-column condition */
 } sql_cond;
 
-/* A search: up to ULMORA_SQL_MAX_CONDS conditions, used from the first. It owns no
-** buffer, so it needs no release and a byte copy of it is a full copy. */
+/** A search: up to #ULMORA_SQL_MAX_CONDS conditions, used from the first.
+** It owns no buffer, so it needs no release and a byte copy of it is a full copy. */
 typedef struct sql_search {
-  sql_cond conds[ULMORA_SQL_MAX_CONDS];
-  int num_conds; /* slots in use, 0 to 20; slot num_conds is the next free one */
+  sql_cond conds[ULMORA_SQL_MAX_CONDS]; /**< the condition slots */
+  int num_conds; /**< slots in use, 0 to 20; slot num_conds is the next free one */
 } sql_search;
 
-/* The cell of an SQL_TYPE_LONG column. A non-null row's text belongs to its set. */
+/** The cell of an #SQL_TYPE_LONG column. A non-null row's text belongs to its set. */
 typedef struct sql_raw {
-  char *raw; /* terminated text in a buffer of its own, or null */
-  int len;   /* the length its producer recorded, carried along */
+  char *raw; /**< terminated text in a buffer of its own, or null */
+  int len;   /**< the length its producer recorded, carried along */
 } sql_raw;
 
-/* One result column: a type code, a null flag per row and a cell per row. A null
-** row's cell owns nothing. The cells' layout by type is sql_cell_size's. */
+/** One result column: a type code, a null flag per row and a cell per row.
+** A null row's cell owns nothing. The cells' layout by type is sql_cell_size()'s.
+**
+** A CHAR cell is 65 bytes that the module moves as they stand: a merge copies every
+** byte of every cell and never reads one as text, so it needs no terminator in them
+** and keeps whatever follows one. The cell is the producer's and reader's to agree
+** on; the usual form, which the example writes and reads, is a text of at most 64
+** characters terminated within the 65 bytes, and what follows its terminator is
+** then carried along unread. */
 typedef struct sql_col {
-  int type;             /* SQL_TYPE_* */
-  unsigned char *nulls; /* one byte per row; non-zero marks a null row */
-  void *data;           /* the cells, laid out by type */
+  int type;             /**< SQL_TYPE_* */
+  unsigned char *nulls; /**< one byte per row; non-zero marks a null row */
+  void *data;           /**< the cells, laid out by type */
 } sql_col;
 
-/**
- * @brief The bytes of one cell of a result column of a type code: the one rule of
- * the cell layout.
- *
- * A column of `rows` rows holds `rows * sql_cell_size(type)` bytes of cells, cell
- * `r` at byte `r * sql_cell_size(type)` of `data`:
- * SQL_TYPE_CHAR ULMORA_SQL_CHAR_CELL_SIZE (65) bytes of text, terminated;
- * SQL_TYPE_FLOAT a double; SQL_TYPE_INT and SQL_TYPE_INT_ALT an int;
- * SQL_TYPE_LONG an sql_raw. The module lays out, grows and copies cells by the same
- * widths. Defined here, not exported by the module.
- *
- * @param type a column type code (SQL_TYPE_*)
- * @return the cell's size in bytes; 0 for a code of no type, which a merge refuses
- */
+/** The bytes of one cell of a result column of a type code: the one rule of the
+** cell layout.
+** A column of `rows` rows holds `rows * sql_cell_size(type)` bytes of cells, cell
+** `r` at byte `r * sql_cell_size(type)` of `data`: #SQL_TYPE_CHAR
+** #ULMORA_SQL_CHAR_CELL_SIZE (65) bytes of character data (sql_col says what they
+** hold); #SQL_TYPE_FLOAT a double; #SQL_TYPE_INT and #SQL_TYPE_INT_ALT an int;
+** #SQL_TYPE_LONG an sql_raw. The module lays out, grows and copies cells by the same
+** widths. Defined here, not exported by the module.
+** @param type a column type code (SQL_TYPE_*)
+** @return the cell's size in bytes; 0 for a code of no type, which a merge refuses */
 static inline size_t sql_cell_size(int type) {
   switch (type) {
     case SQL_TYPE_CHAR:
@@ -277,142 +348,212 @@ static inline size_t sql_cell_size(int type) {
   }
 }
 
-/* A result set, column by column. It owns its column array, every column's flags
-** and cells, and the text of every non-null long cell below num_rows. Rows at or
-** above num_rows own nothing. 0 <= num_rows <= max_rows; with max_rows above zero
-** every column has both buffers, with room for max_rows rows. */
+/** A result set, column by column.
+** It owns its column array, every column's flags and cells, and the text of every
+** non-null long cell below num_rows. Rows at or above num_rows own nothing.
+** 0 <= num_rows <= max_rows; with max_rows above zero every column has both
+** buffers, with room for max_rows rows.
+**
+** All zero is an empty set of no columns: its release succeeds, but a merge into
+** it is refused unless the source has no columns either (the column counts
+** differ). Give a target its columns, with their type codes, before the first
+** merge into it. */
 typedef struct sql_results {
-  sql_col *cols; /* num_cols columns */
-  int num_cols;  /* columns, in column order */
-  int num_rows;  /* rows held */
-  int max_rows;  /* rows every column's buffers have room for */
+  sql_col *cols; /**< num_cols columns */
+  int num_cols;  /**< columns, in column order */
+  int num_rows;  /**< rows held */
+  int max_rows;  /**< rows every column's buffers have room for */
 } sql_results;
 
-/* One fetch attribute. It owns no memory, so a byte copy is a full copy; the
-** module reads none of its fields. */
+/** One fetch attribute: a column that a fetch would read.
+** It owns no memory, so a byte copy is a full copy; the module reads none of its
+** fields, and gives them no meaning beyond their names. */
 typedef struct sql_fetch_attr {
-  char table[ULMORA_SQL_ID_MAX_LEN + 1]; /* table name */
-  char name[ULMORA_SQL_ID_MAX_LEN + 1];  /* column name */
-  int type;                              /* SQL_TYPE_* */
-  int len;
+  char table[ULMORA_SQL_ID_MAX_LEN + 1]; /**< table name */
+  char name[ULMORA_SQL_ID_MAX_LEN + 1];  /**< column name */
+  int type;                              /**< SQL_TYPE_* */
+  int len; /**< a length that the list's producer records for the column, such as the
+           ** bytes of its cell; the module neither reads nor sets it */
 } sql_fetch_attr;
 
-/* A fetch attribute list; it owns its attribute array. */
+/** A fetch attribute list; it owns its attribute array. */
 typedef struct sql_fetch {
-  sql_fetch_attr *attrs; /* num_attrs entries, or null when there are none */
-  int num_attrs;
+  sql_fetch_attr *attrs; /**< num_attrs entries, or null when there are none */
+  int num_attrs;         /**< entries in attrs; 0 or less means none */
 } sql_fetch;
 
-/* One typed value of a record value list. */
+/** One typed value of a record value list. */
 typedef struct sql_rec_val {
-  char name[ULMORA_SQL_ID_MAX_LEN + 1]; /* column name */
-  int type;                             /* SQL_TYPE_*; -1 once released */
-  char s[ULMORA_SQL_CHAR_CELL_SIZE];    /* SQL_TYPE_CHAR value */
-  double f;                             /* SQL_TYPE_FLOAT value */
-  int i;                                /* SQL_TYPE_INT and SQL_TYPE_INT_ALT value */
-  void *raw;                            /* SQL_TYPE_LONG buffer, owned by the list; or null */
-  int len;                              /* SQL_TYPE_LONG length */
+  char name[ULMORA_SQL_ID_MAX_LEN + 1]; /**< column name */
+  int type;                             /**< SQL_TYPE_*; -1 once released */
+  char s[ULMORA_SQL_CHAR_CELL_SIZE];    /**< #SQL_TYPE_CHAR value, never read by the module */
+  double f;                             /**< #SQL_TYPE_FLOAT value */
+  int i;                                /**< #SQL_TYPE_INT and #SQL_TYPE_INT_ALT value */
+  void *raw; /**< #SQL_TYPE_LONG buffer, owned by the list; or null */
+  int len;   /**< #SQL_TYPE_LONG length */
 } sql_rec_val;
 
-/* A record value list; it owns its entry array and every long entry's raw buffer. */
+/** A record value list; it owns its entry array and every long entry's raw buffer.
+** vals holds at least num_vals entries, as many as the release walks; max_vals is
+** a second count for the code that fills the list, such as the entries the array
+** has room for, which the module never reads. */
 typedef struct sql_rec {
-  sql_rec_val *vals; /* num_vals entries, or null when there are none */
-  int num_vals;
-  int max_vals; /* kept beside num_vals; the release sets it to zero */
+  sql_rec_val *vals; /**< num_vals entries, or null when there are none */
+  int num_vals;      /**< entries in use, which the release frees; 0 or less means none */
+  int max_vals;      /**< kept beside num_vals, never read; the release sets it to zero */
 } sql_rec;
 
 /* ---- Keyword tables and lookups --------------------------------------------------- */
 
-/* Prepares the keyword lookups. The tables are complete when the module loads, so
-** every lookup answers the same before and after this call; it is kept for callers
-** that call it first, and may be called again at any time, on any thread, also
-** while other threads look up. Returns SQL_OK. */
+/** @name Keyword tables and lookups */
+/** @{ */
+
+/** Prepares the keyword lookups.
+** The tables are complete when the module loads, so every lookup answers the same
+** before and after this call; it is kept for callers that call it first, and may
+** be called again at any time, on any thread, also while other threads look up.
+** @return #SQL_OK */
 ULMORA_SQL_API int sql__utils_init(void);
 
-/* Recognises the statement keyword at the start of asc_command: letters compared
-** without regard to case, blanks significant ("SELECT " needs its blank, nothing
-** is skipped before it), the text after the keyword not looked at. Writes the
-** SQL_CMD_* code, the keyword's length in characters and its flag (0 for "DATABASE "
-** and "CREATE DATABASE ", else 1); with no keyword there, -1, 0 and 0. The flag is
-** a mark of the keyword table, handed on as it is: the module acts on it nowhere.
-** Tell a keyword from none by the code, -1 for none.
-** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off (out-values untouched).
+/** Recognises the statement keyword at the start of a text.
+** Letters compared without regard to case, blanks significant ("SELECT " needs its
+** blank, nothing is skipped before it), the text after the keyword not looked at.
+** Writes the SQL_CMD_* code, the keyword's length in characters and its flag (0 for
+** "DATABASE " and "CREATE DATABASE ", else 1); with no keyword there, -1, 0 and 0.
+** The flag is a mark of the keyword table, handed on as it is: the module acts on it
+** nowhere. Tell a keyword from none by the code, -1 for none.
+**
+** How far the text is read: its first character; its second, when a keyword begins
+** with the first; then each keyword that begins with those two is compared through
+** gen__str_ncmp_nc over the keyword's length, in table order, until one matches.
+** A comparison stops at the first character that differs (the stand-in's may look
+** at more bytes of the same page, which cannot fault and decides nothing). So a text
+** that begins with a keyword is read no further than that keyword and needs no
+** terminator after it; a text that stops short of every keyword it could begin
+** ("SEL") is read past its end, up to 16 characters ("CREATE DATABASE "), unless it
+** is terminated.
+** @param asc_command the text
+** @param command_p receives the command code, or -1
+** @param len_p receives the keyword's length, or 0
+** @param flag_p receives the keyword's flag, or 0
+** @return #SQL_OK, or #SQL_ERR_INTERNAL when gated off (out-values untouched).
 ** Gated. No guard: all four pointers must be valid. */
 ULMORA_SQL_API int sql__utils_get_command(const char *asc_command, int *command_p, int *len_p,
                                           unsigned char *flag_p);
 
-/* Copies the keyword of a command code, trailing blank and terminator included,
-** into asc_command_p, which has room for ULMORA_SQL_ASC_COMMAND_SIZE (17) bytes.
-** Returns SQL_OK; SQL_ERR_INTERNAL for a code of no keyword (buffer untouched, a
+/** Copies the keyword of a command code into a caller's buffer.
+** The keyword goes in with its trailing blank and terminator; asc_command_p has room
+** for #ULMORA_SQL_ASC_COMMAND_SIZE (17) bytes.
+** @param command an SQL_CMD_* code
+** @param asc_command_p receives the keyword
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a code of no keyword (buffer untouched, a
 ** status check, no log line) or when gated off. Gated. No guard. */
 ULMORA_SQL_API int sql__utils_get_asc_command(int command, char *asc_command_p);
 
-/* Copies the SQL type name of a column type code in a dialect, with its
-** terminator, into asc_type_p, which has room for ULMORA_SQL_ASC_TYPE_SIZE (13)
-** bytes. A dialect is a bare number, 0 or 1; no constant names it.
-** Dialect 0: "VARCHAR2", "NUMBER(16,8)", "NUMBER", "LONG", "NUMBER"; dialect 1:
-** "VARCHAR", "FLOAT", "INT", "TEXT", "INT" (SQL_TYPE_CHAR to SQL_TYPE_INT_ALT),
-** names that SQLite and PostgreSQL both accept.
-** Returns SQL_OK; SQL_ERR_NO_TYPE for another pair (buffer untouched, a status
-** check); SQL_ERR_INTERNAL when gated off or guarded out. Gated. Guards: asc_type_p. */
+/** Copies the SQL type name of a column type code in a dialect into a caller's
+** buffer.
+** The name goes in with its terminator; asc_type_p has room for
+** #ULMORA_SQL_ASC_TYPE_SIZE (13) bytes. A dialect is a bare number, 0 or 1; no
+** constant names it. Dialect 0: "VARCHAR2", "NUMBER(16,8)", "NUMBER", "LONG",
+** "NUMBER"; dialect 1: "VARCHAR", "FLOAT", "INT", "TEXT", "INT" (#SQL_TYPE_CHAR to
+** #SQL_TYPE_INT_ALT). Dialect 0 gives the type names of Oracle Database, which
+** PostgreSQL refuses; dialect 1 gives names that SQLite and PostgreSQL both accept,
+** as the example shows against both (it writes VARCHAR(64) for a CHAR column).
+** @param dialect 0 or 1
+** @param type an SQL_TYPE_* code
+** @param asc_type_p receives the type name
+** @return #SQL_OK; #SQL_ERR_NO_TYPE for another pair (buffer untouched, a status
+** check); #SQL_ERR_INTERNAL when gated off or guarded out. Gated. Guards: asc_type_p. */
 ULMORA_SQL_API int sql__utils_get_asc_type(int dialect, int type, char *asc_type_p);
 
-/* Recognises the comparison operator at the start of asc_op, as
-** sql__utils_get_command does keywords: writes its SQL_OP_* code to *op_p and to
-** *next_p the position just after it (blanks after it are not skipped). Two-
-** character operators win: "<=" is SQL_OP_LE, "<>" and "!=" SQL_OP_NE. With no
-** operator there, writes -1 and asc_op itself. Returns SQL_OK, or SQL_ERR_INTERNAL
-** when gated off or guarded out (out-values untouched). Gated. Guards: asc_op;
-** op_p. next_p must be valid. */
+/** Recognises the comparison operator at the start of a text.
+** It works as sql__utils_get_command() does for keywords: writes its SQL_OP_* code to *op_p and
+** to *next_p the position just after it (blanks after it are not skipped). Two-
+** character operators win: "<=" is #SQL_OP_LE, "<>" and "!=" #SQL_OP_NE. With no
+** operator there, writes -1 and asc_op itself.
+**
+** The text is read as sql__utils_get_command() reads it, up to 7 characters ("IS
+** NULL"): never past an operator of two or more characters that it begins with, but
+** after "=", "<" or ">" the next character is read too (it tells "<" from "<="),
+** so an operator of one character needs a character or a terminator after it.
+** @param asc_op the text
+** @param op_p receives the operator code, or -1
+** @param next_p receives the position after the operator, or asc_op
+** @return #SQL_OK, or #SQL_ERR_INTERNAL when gated off or guarded out (out-values
+** untouched). Gated. Guards: asc_op; op_p. next_p must be valid. */
 ULMORA_SQL_API int sql__utils_get_op(const char *asc_op, int *op_p, const char **next_p);
 
-/* Copies the text of an operator code, with its terminator, into asc_op_p, which
-** has room for ULMORA_SQL_ASC_OP_SIZE (8) bytes; SQL_OP_NE gives "!=".
-** Returns SQL_OK; SQL_ERR_NO_OP for a code of no operator (buffer untouched, a
-** status check); SQL_ERR_INTERNAL when gated off or guarded out. Gated. Guards:
+/** Copies the text of an operator code into a caller's buffer.
+** The text goes in with its terminator; asc_op_p has room for
+** #ULMORA_SQL_ASC_OP_SIZE (8) bytes. #SQL_OP_NE gives "!=".
+** @param op an SQL_OP_* code
+** @param asc_op_p receives the operator text
+** @return #SQL_OK; #SQL_ERR_NO_OP for a code of no operator (buffer untouched, a
+** status check); #SQL_ERR_INTERNAL when gated off or guarded out. Gated. Guards:
 ** asc_op_p. */
 ULMORA_SQL_API int sql__utils_get_asc_op(int op, char *asc_op_p);
 
+/** @} */
+
 /* ---- SQL identifiers -------------------------------------------------------------- */
 
-/* Checks the SQL identifier in sql_id and brings it into normal form in place:
-** surrounding blanks trimmed (gen__str_trim), ASCII letters lowered. Accepted: 1 to
-** ULMORA_SQL_ID_MAX_LEN (18) characters, each an ASCII letter, a digit or "_", in
-** any position. So SQL keywords ("select", "order") and names that begin with a
+/** @name SQL identifiers */
+/** @{ */
+
+/** Checks an SQL identifier and brings it into normal form in place.
+** Surrounding blanks are trimmed (gen__str_trim), ASCII letters lowered. Accepted:
+** 1 to #ULMORA_SQL_ID_MAX_LEN (18) characters, each an ASCII letter, a digit or
+** "_", in any position. So SQL keywords ("select", "order") and names that begin with a
 ** digit or "_" ("2nd") are accepted too: write every name into SQL between double
-** quotes, where each accepted name stands as it is. label names the identifier in
-** the messages. The text never grows; nothing is allocated.
-** Returns SQL_OK, or SQL_ERR_BAD_ID after one "ERROR" log line from the message
-** catalogue ("<label> is empty", "<label> has more than 18 chars - <id>", "<label>
-** must consist of letters,digits,_ - <id>") and a status check. A refused text is
-** left trimmed and, for a bad character, lowered up to that character.
+** quotes, where each accepted name stands as it is. The text never grows; nothing
+** is allocated.
+** @param sql_id the identifier, terminated and writable
+** @param label names the identifier in the messages
+** @return #SQL_OK, or #SQL_ERR_BAD_ID after one "ERROR" log line from the message
+** catalogue (`<label> is empty`, `<label> has more than 18 chars - <id>`,
+** `<label> must consist of letters,digits,_ - <id>`) and a status check. A refused
+** text is left trimmed and, for a bad character, lowered up to that character.
 ** No gate, no guard: both texts must be valid. */
 ULMORA_SQL_API int sql__utils_val_sql_id(char *sql_id, const char *label);
 
+/** @} */
+
 /* ---- SQL text buffer -------------------------------------------------------------- */
 
-/* Frees the record's block and leaves it all zero; an empty record is left as it is.
-** Returns SQL_OK or SQL_ERR_INTERNAL. Guards: str. */
+/** @name SQL text buffer */
+/** @{ */
+
+/** Releases a text buffer.
+** Frees the record's block and leaves it all zero; an empty record is left as it is.
+** @param str the record
+** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: str. */
 ULMORA_SQL_API int sql__utils_free_str(sql_str *str);
 
-/* Gives to_str a block of its own holding a copy of from_str's text; its len and
+/** Copies a text buffer.
+** Gives to_str a block of its own holding a copy of from_str's text; its len and
 ** size become from_str->len. size is then one less than the block (len + 1 bytes),
 ** so the next append to the copy reallocates, even an append of nothing. to_str is
 ** taken as empty: a block it holds is overwritten, not freed, so release it first.
 ** A record copied onto itself (from_str == to_str) is left as it is, and nothing is
 ** called. A from_str without a block (all zero) has no text to copy: the stand-in's
-** duplicate of no text is null, so that copy fails with SQL_ERR_STRDUP and an
-** "INTERNAL" line. Returns SQL_OK; SQL_ERR_STRDUP when the copy cannot be made
-** (to_str left an empty record: s null, len and size 0); SQL_ERR_INTERNAL.
-** Guards: from_str, to_str. */
+** duplicate of no text is null, so that copy fails with #SQL_ERR_STRDUP and an
+** "INTERNAL" line.
+** @param from_str the record copied, only read
+** @param to_str the record that receives the copy
+** @return #SQL_OK; #SQL_ERR_STRDUP when the copy cannot be made (to_str left an empty
+** record: s null, len and size 0); #SQL_ERR_INTERNAL. Guards: from_str, to_str. */
 ULMORA_SQL_API int sql__utils_copy_str(const sql_str *from_str, sql_str *to_str);
 
-/* Empties the text. A record with a block keeps it, size included; one without gets
-** a block of 2000 bytes. Returns SQL_OK; SQL_ERR_NO_MEMORY when that block cannot be
-** allocated (record unchanged, without a block); SQL_ERR_INTERNAL. Guards: str. */
+/** Empties a text buffer.
+** A record with a block keeps it, size included; one without gets a block of 2000
+** bytes.
+** @param str the record
+** @return #SQL_OK; #SQL_ERR_NO_MEMORY when that block cannot be allocated (record
+** unchanged, without a block); #SQL_ERR_INTERNAL. Guards: str. */
 ULMORA_SQL_API int sql__utils_clear_str(sql_str *str);
 
-/* Appends the first text_len characters of text, or the whole text when text_len is
+/** Appends text to a text buffer.
+** Appends the first text_len characters of text, or the whole text when text_len is
 ** 0 (nothing for a null text), and terminates. Grows the block as needed, to the
 ** need plus 2000 bytes or to twice the need, whichever is more; works on a
 ** zero-filled record. text may point into the record's own text (the whole of it, a
@@ -421,85 +562,131 @@ ULMORA_SQL_API int sql__utils_clear_str(sql_str *str);
 ** of text, as with std::string::append(const char *, size_t): a count beyond the
 ** text is the caller's fault, and is not checked, since that would measure the text
 ** on every append.
+**
 ** Beware the 0: an empty piece of a longer text given by its length, such as a C++
 ** std::string_view of size 0 passed as data() and size(), appends everything from
 ** data() to the next terminator. Leave such pieces out.
-** Returns SQL_OK; SQL_ERR_NO_MEMORY when the block cannot grow, or would outgrow
-** the int range; SQL_ERR_INTERNAL, with a report, for a negative text_len. On a
+** @param str the record
+** @param text the characters to append, or null
+** @param text_len how many, or 0 for the whole text
+** @return #SQL_OK; #SQL_ERR_NO_MEMORY when the block cannot grow, or would outgrow
+** the int range; #SQL_ERR_INTERNAL, with a report, for a negative text_len. On a
 ** failure the record and its text are unchanged. No guard: str must be valid. */
 ULMORA_SQL_API int sql__utils_add_str(sql_str *str, const char *text, int text_len);
 
-/* Writes the text as one "SQL" log line. A text longer than 5000 characters (by
-** len) is written as its first 5000 followed by ".....". The record is not changed.
-** Returns SQL_OK, or SQL_ERR_STRDUP when the copy that a long text needs cannot be
-** made (nothing logged). A record without a block (all zero) hands the log a null
-** text, which it writes as "(null)". No guard: str must be valid. */
+/** Writes the text as one "SQL" log line.
+** A text longer than 5000 characters (by len) is written as its first 5000 followed
+** by ".....". The record is not changed. A record without a block (all zero) hands
+** the log a null text, which it writes as "(null)".
+** @param str the record
+** @return #SQL_OK, or #SQL_ERR_STRDUP when the copy that a long text needs cannot be
+** made (nothing logged). No guard: str must be valid. */
 ULMORA_SQL_API int sql__utils_print_str(const sql_str *str);
+
+/** @} */
 
 /* ---- Search conditions ------------------------------------------------------------ */
 
-/* Adds a column-to-value condition in the next free slot of search: the table name,
-** the column name (field) and the value, copied as given, and op. SQL_OP_LIKE with
-** a value that holds no "*" is stored as SQL_OP_EQ; other codes are stored as given.
+/** @name Search conditions */
+/** @{ */
+
+/** Adds a column-to-value condition to a search.
+** The next free slot of search receives the table name, the column name (field)
+** and the value, copied as given, and op. #SQL_OP_LIKE with a value that holds no "*" is
+** stored as #SQL_OP_EQ; other codes are stored as given.
+**
 ** A text longer than its field (18, 18, 64 characters) is cut to it after an
-** "INTERNAL" report, and the call still succeeds. Nothing else is checked: any
-** text is stored. Check each name with sql__utils_val_sql_id first, quote the
+** "INTERNAL" report, and the call still answers #SQL_OK: a caller who needs the
+** whole text checks its length first (sql__utils_val_sql_id() for the names,
+** strlen(val) <= #ULMORA_SQL_VALUE_MAX_LEN for the value). Nothing else is checked:
+** any text is stored. Check each name with sql__utils_val_sql_id() first, quote the
 ** names in the SQL you write, and bind the value as a parameter.
-** "*" is the only wildcard mark and has no escape; the module only looks whether
+**
+** The mark "*" is the only wildcard and has no escape; the module only looks whether
 ** the value holds one. To compare with a value that holds a literal "*", use
-** SQL_OP_EQ, which is stored as given. With SQL_OP_LIKE, the code that writes the
-** SQL turns "*" into its database's wildcard ("%") and escapes that database's
-** own wildcards in the rest of the value; a pattern that needs a literal "*"
-** beside wildcards needs an escape of the caller's own.
-** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off, guarded out or the search is
+** #SQL_OP_EQ, which is stored as given. With #SQL_OP_LIKE, the code that writes the
+** SQL turns "*" into its database's wildcard ("%") and escapes that database's own
+** wildcards in the rest of the value; a pattern that needs a literal "*" beside
+** wildcards needs an escape of the caller's own.
+** @param table the table name
+** @param field the column name
+** @param val the value
+** @param op an SQL_OP_* code
+** @param search the search that receives the condition
+** @return #SQL_OK, or #SQL_ERR_INTERNAL when gated off, guarded out or the search is
 ** full (search unchanged). Gated. Guards: table, field, val; search. */
 ULMORA_SQL_API int sql__utils_build_ascii_cond(const char *table, const char *field,
                                                const char *val, int op, sql_search *search);
 
-/* Marks the last condition added to search as case-insensitive (not_sensitive 1).
-** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off, guarded out or the search is
+/** Marks the last condition added to a search as case-insensitive (not_sensitive 1).
+** @param search the search
+** @return #SQL_OK, or #SQL_ERR_INTERNAL when gated off, guarded out or the search is
 ** empty (with a report; nothing written). Gated. Guards: search. */
 ULMORA_SQL_API int sql__utils_set_ascii_cond_not_sensitive(sql_search *search);
 
-/* Adds a column-to-column condition in the next free slot of search: table.name
-** compared by op with table2.name2, is_field 1. The table names are stored lowered
-** (after a cut to 64 characters), the column names as given. SQL_OP_LIKE with a
-** name that holds no "*" is stored as SQL_OP_EQ. Texts longer than their fields
-** are cut as in sql__utils_build_ascii_cond, and any text is stored: check the
-** names with sql__utils_val_sql_id first.
-** Returns SQL_OK, or SQL_ERR_INTERNAL when gated off, guarded out or the search is
+/** Adds a column-to-column condition to a search.
+** The next free slot of search receives table.name compared by op with
+** table2.name2, and is_field 1. The table names are stored lowered (after a cut to 64 characters),
+** the column names as given. #SQL_OP_LIKE with a name that holds no "*" is stored as
+** #SQL_OP_EQ. Texts longer than their fields are cut as in
+** sql__utils_build_ascii_cond(), with a report and #SQL_OK all the same, and any
+** text is stored: check the names with sql__utils_val_sql_id() first, which also
+** holds them to their length.
+** @param table the first table name
+** @param name the first column name
+** @param op an SQL_OP_* code
+** @param table2 the second table name
+** @param name2 the second column name
+** @param search the search that receives the condition
+** @return #SQL_OK, or #SQL_ERR_INTERNAL when gated off, guarded out or the search is
 ** full (search unchanged). Gated. Guards: table, name; table2, name2; search. */
 ULMORA_SQL_API int sql__utils_build_field_cond(const char *table, const char *name, int op,
                                                const char *table2, const char *name2,
                                                sql_search *search);
 
-/* Replaces search_to by a copy of search_from: every slot zeroed, then the source's
+/** Copies a search.
+** Replaces search_to by a copy of search_from: every slot zeroed, then the source's
 ** conditions copied. A search copied onto itself keeps its conditions.
-** Returns SQL_OK, or SQL_ERR_INTERNAL when guarded out or when search_from counts
+** @param search_from the search copied, only read
+** @param search_to the search replaced
+** @return #SQL_OK, or #SQL_ERR_INTERNAL when guarded out or when search_from counts
 ** more than 20 conditions (target unchanged). Guards: search_from; search_to. */
 ULMORA_SQL_API int sql__utils_copy_search(const sql_search *search_from, sql_search *search_to);
 
-/* Empties a search: num_conds becomes 0; the slots are not cleared.
-** Returns SQL_OK or SQL_ERR_INTERNAL. Guards: search_rec. */
+/** Empties a search: num_conds becomes 0; the slots are not cleared.
+** @param search_rec the search
+** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: search_rec. */
 ULMORA_SQL_API int sql__utils_free_search(sql_search *search_rec);
+
+/** @} */
 
 /* ---- Result sets, fetch lists, record value lists --------------------------------- */
 
-/* Frees everything the set owns (the text of each non-null long cell below
+/** @name Result sets, fetch lists, record value lists */
+/** @{ */
+
+/** Releases a result set.
+** Frees everything the set owns (the text of each non-null long cell below
 ** num_rows, every column's flags and cells, the column array) and clears the whole
-** record to zero. Returns SQL_OK or SQL_ERR_INTERNAL. Guards: results_rec. */
+** record to zero.
+** @param results_rec the set
+** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: results_rec. */
 ULMORA_SQL_API int sql__utils_free_results(sql_results *results_rec);
 
-/* Appends the rows of results2 to results1, which has the same columns (count and
-** types). Flags and cells are copied and long texts duplicated, so the two sets
-** share no memory; results2 is only read and may be results1 itself. A null row of
-** a long column, or one whose raw is null, is copied as null (no text). A column
-** that lacks room is grown to exactly the new total; afterwards num_rows and
-** max_rows both equal it. A source without rows changes nothing. Exact growth means
-** that many small merges reallocate every time: presize max_rows when you can.
-** Returns SQL_OK; SQL_ERR_INTERNAL when guarded out, the columns differ (count, a
+/** Appends the rows of one result set to another.
+** results1 has the same columns as results2 (count and types). Flags and cells are
+** copied and long texts duplicated, so the two sets share no memory; results2 is
+** only read and may be results1 itself. A null row of a long column, or one whose
+** raw is null, is copied as null (no text). A column that lacks room is grown to
+** exactly the new total; afterwards num_rows and max_rows both equal it. A source
+** without rows changes nothing. Exact growth means that many small merges
+** reallocate every time: presize max_rows when you can. An all-zero target has no
+** columns, so it takes only a source of none.
+** @param results1 the target, which grows
+** @param results2 the source, only read
+** @return #SQL_OK; #SQL_ERR_INTERNAL when guarded out, the columns differ (count, a
 ** missing column array, type, unknown type code) or the row total would exceed
-** INT_MAX; SQL_ERR_NO_MEMORY when a column cannot grow; SQL_ERR_STRDUP when a long
+** INT_MAX; #SQL_ERR_NO_MEMORY when a column cannot grow; #SQL_ERR_STRDUP when a long
 ** text cannot be copied. A guard, a column count that differs and a total beyond
 ** INT_MAX are refused before anything changes; the other refusals come column by
 ** column. After any failure results1 keeps its counts and holds exactly its old
@@ -508,53 +695,94 @@ ULMORA_SQL_API int sql__utils_free_results(sql_results *results_rec);
 ** Guards: results1, results2. */
 ULMORA_SQL_API int sql__utils_merge_results(sql_results *results1, const sql_results *results2);
 
-/* Replaces fetch_to by a copy of fetch_from with an attribute array of its own.
+/** Copies a fetch attribute list.
+** Replaces fetch_to by a copy of fetch_from with an attribute array of its own.
 ** fetch_to is taken as empty: an array it holds is overwritten, not freed. A source
 ** of no attributes (num_attrs 0 or less) leaves the target all zero and allocates
-** nothing; a list copied onto itself is left as it is. Returns SQL_OK;
-** SQL_ERR_NO_MEMORY when the array cannot be allocated (target empty);
-** SQL_ERR_INTERNAL when gated off or guarded out (both unchanged).
+** nothing; a list copied onto itself is left as it is.
+** @param fetch_from the list copied, only read
+** @param fetch_to the list replaced
+** @return #SQL_OK; #SQL_ERR_NO_MEMORY when the array cannot be allocated (target
+** empty); #SQL_ERR_INTERNAL when gated off or guarded out (both unchanged).
 ** Gated. Guards: fetch_from; fetch_to. */
 ULMORA_SQL_API int sql__utils_copy_fetch(const sql_fetch *fetch_from, sql_fetch *fetch_to);
 
-/* Frees the attribute array and leaves the list all zero.
-** Returns SQL_OK or SQL_ERR_INTERNAL. Guards: fetch. */
+/** Releases a fetch attribute list.
+** Frees the attribute array and leaves the list all zero.
+** @param fetch the list
+** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: fetch. */
 ULMORA_SQL_API int sql__utils_free_fetch(sql_fetch *fetch);
 
-/* Releases the num_vals entries (frees the raw buffer of each SQL_TYPE_LONG entry
+/** Releases a record value list.
+** Releases its num_vals entries (frees the raw buffer of each #SQL_TYPE_LONG entry
 ** that has one, sets every entry's type to -1), frees the entry array, and sets
 ** num_vals and max_vals to 0.
-** Returns SQL_OK or SQL_ERR_INTERNAL. Guards: rec. */
+** @param rec the list
+** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: rec. */
 ULMORA_SQL_API int sql__utils_free_rec(sql_rec *rec);
 
-/* ---- Database interface: not available in this module; each returns
-** SQL_ERR_NOT_AVAILABLE and does nothing: it reads no argument, writes, logs and
-** calls nothing. ----------------------------------------------------------------- */
+/** @} */
 
+/* ---- Database interface: not available in this module ----------------------------- */
+
+/** @name Database interface
+** Not available in this module: each returns #SQL_ERR_NOT_AVAILABLE and does
+** nothing: it reads no argument, writes, logs and calls nothing. */
+/** @{ */
+
+/** The database call that adds a column to a table. @notavail */
 ULMORA_SQL_API int sql__hli_alter_table_add(void);
+/** The database call that drops a column from a table. @notavail */
 ULMORA_SQL_API int sql__hli_alter_table_drop(void);
+/** The database call that changes a column of a table. @notavail */
 ULMORA_SQL_API int sql__hli_alter_table_modify(void);
+/** The database call that tells whether a column exists. @notavail */
 ULMORA_SQL_API int sql__hli_column_exists(void);
+/** The database call that counts rows. @notavail */
 ULMORA_SQL_API int sql__hli_count(void);
+/** The database call that deletes rows. @notavail */
 ULMORA_SQL_API int sql__hli_delete(void);
+/** The database call that describes a table. @notavail */
 ULMORA_SQL_API int sql__hli_describe(void);
+/** The database call that fetches the next rows. @notavail */
 ULMORA_SQL_API int sql__hli_get_next_rows(void);
+/** The database call that fetches the next rows, a given number. @notavail */
 ULMORA_SQL_API int sql__hli_get_next_rows_by_count(void);
+/** The database call that gives the results of the old data. @notavail */
 ULMORA_SQL_API int sql__hli_get_old_data_results(void);
+/** The database call that gives a value of the results. @notavail */
 ULMORA_SQL_API int sql__hli_get_results_value(void);
+/** The database call that inserts a row or updates it. @notavail */
 ULMORA_SQL_API int sql__hli_insert_or_update(void);
+/** The database call that selects rows. @notavail */
 ULMORA_SQL_API int sql__hli_select(void);
+/** The database call that selects rows, a given number. @notavail */
 ULMORA_SQL_API int sql__hli_select_by_count(void);
+/** The database call that sets the fetch list of the old data. @notavail */
 ULMORA_SQL_API int sql__hli_set_old_data_fetch(void);
+/** The database call that begins, commits or rolls back a transaction. @notavail */
 ULMORA_SQL_API int sql__hli_transaction(void);
+/** The database call that writes rows. @notavail */
 ULMORA_SQL_API int sql__hli_write(void);
+/** The database call that writes a row by its id. @notavail */
 ULMORA_SQL_API int sql__hli_write_by_id(void);
 
-/* ---- General entry points: they do nothing and return a fixed answer. ----------- */
+/** @} */
 
-ULMORA_SQL_API int sql__gen_set_print(void);  /* SQL_OK */
-ULMORA_SQL_API bool sql__gen_get_print(void); /* false */
-ULMORA_SQL_API int sql__gen_cleanup(void);    /* SQL_OK */
+/* ---- General entry points --------------------------------------------------------- */
+
+/** @name General entry points
+** They do nothing and return a fixed answer. */
+/** @{ */
+
+/** A general entry point that does nothing. @return #SQL_OK, always. */
+ULMORA_SQL_API int sql__gen_set_print(void);
+/** A general entry point that does nothing. @return false, always. */
+ULMORA_SQL_API bool sql__gen_get_print(void);
+/** A general entry point that does nothing. @return #SQL_OK, always. */
+ULMORA_SQL_API int sql__gen_cleanup(void);
+
+/** @} */
 
 #ifdef __cplusplus
 }
