@@ -19,10 +19,10 @@ source scripts/packages.sh
 # The example programs need SQLite, libpq and a PostgreSQL server; the header checks
 # unixODBC's headers; the ABI check abigail-tools; the MSVC-ABI build clang-cl,
 # lld-link and the llvm tools of the installed clang; the Debian packages
-# dpkg-shlibdeps, file and lintian.
+# dpkg-shlibdeps, file and lintian; the API reference doxygen and man-db.
 need_packages cmake ninja-build g++ make pkg-config binutils libgtest-dev googletest \
   libsqlite3-dev libpq-dev postgresql unixodbc-dev abigail-tools clang valgrind \
-  dpkg-dev file lintian \
+  dpkg-dev file lintian doxygen man-db \
   g++-mingw-w64-x86-64 wine wine64 g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user &&
   need_packages "$(clang_runtime)" $(llvm_packages) || {
   echo "test: the packages could not be installed" >&2
@@ -112,6 +112,17 @@ win64_multiconfig() {
 # The MSVC-ABI DLLs (clang-cl, lld-link) under the Windows suite, and their .lib files.
 win64_msvc() { win64_ready && bash scripts/test-msvc.sh; }
 
+# The API reference with every doxygen warning an error (the build fails on one),
+# and its tests: the docs target and docs_reference must be there.
+docs() {
+  release_built && quiet cmake --build --preset release --target docs || return 1
+  ctest --test-dir build-release -N -R '^docs_reference$' | grep -q 'Total Tests: 1' || {
+    echo "docs: the reference's test is not built (doxygen or man missing)" >&2
+    return 1
+  }
+  ctest --test-dir build-release -L '^docs$' --output-on-failure
+}
+
 # A Linux cross build's suite under qemu-user; its install test puts it beside the
 # native build in one prefix.
 cross() { release_built && workflow "$1" && same_tests "build-$1"; }
@@ -156,6 +167,7 @@ stage() {
 
 stage linux linux
 stage abi abi
+stage docs docs
 stage multiconfig bash scripts/test-multiconfig.sh
 stage memcheck memcheck
 stage asan workflow asan

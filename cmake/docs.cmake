@@ -1,0 +1,59 @@
+# The API reference (target docs): doxygen makes HTML and man pages from the public
+# headers, every warning an error, so that a function, record, field, parameter,
+# return value or code without documentation fails the build; then each function of
+# a C header gets a man page of its own (docs/reference/split_man.cmake). Built with
+# everything else where doxygen is found; installed under share/doc/UlmoraSQL/html
+# and share/man/man3. Included once, from the top CMakeLists.txt, after the install
+# directories are known.
+find_program(ULMORA_DOXYGEN doxygen)
+if(NOT ULMORA_DOXYGEN)
+  message(STATUS "no doxygen: the API reference (target docs) is not built")
+  return()
+endif()
+
+# The public headers, the C ones first; a new one joins the reference by being here.
+file(GLOB ULMORA_DOCS_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/code/sql/*.h)
+file(GLOB _cpp_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/code/sql/*.hpp)
+list(APPEND ULMORA_DOCS_HEADERS ${_cpp_headers})
+
+# The main page lists the headers and every function they declare for the module,
+# each a link to its documentation.
+set(ULMORA_DOCS_HEADER_LIST "")
+set(ULMORA_DOCS_FUNCTION_LIST "")
+foreach(header ${ULMORA_DOCS_HEADERS})
+  get_filename_component(name ${header} NAME)
+  string(APPEND ULMORA_DOCS_HEADER_LIST "- @ref ${name}\n")
+  file(STRINGS ${header} declarations REGEX "^ULMORA_SQL_API [^(]*[ *]sql_[a-z_0-9]+\\(")
+  foreach(line ${declarations})
+    string(REGEX MATCH "sql_[a-z_0-9]+\\(" function "${line}")
+    string(APPEND ULMORA_DOCS_FUNCTION_LIST "- ${function})\n")
+  endforeach()
+endforeach()
+
+set(ULMORA_DOCS_OUT ${PROJECT_BINARY_DIR}/docs)
+set(ULMORA_DOCS_MAINPAGE ${ULMORA_DOCS_OUT}/mainpage.md)
+configure_file(${PROJECT_SOURCE_DIR}/docs/reference/mainpage.md.in ${ULMORA_DOCS_MAINPAGE} @ONLY)
+list(JOIN ULMORA_DOCS_HEADERS "\" \"" ULMORA_DOCS_INPUT)
+set(ULMORA_DOCS_INPUT "\"${ULMORA_DOCS_INPUT}\" \"${ULMORA_DOCS_MAINPAGE}\"")
+set(ULMORA_DOCS_STRIP ${PROJECT_SOURCE_DIR}/code/sql)
+configure_file(${PROJECT_SOURCE_DIR}/docs/reference/Doxyfile.in ${ULMORA_DOCS_OUT}/Doxyfile @ONLY)
+
+# Made afresh each time, so that no page of a function that is gone stays behind.
+set(_stamp ${ULMORA_DOCS_OUT}/docs.stamp)
+add_custom_command(OUTPUT ${_stamp}
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${ULMORA_DOCS_OUT}/html ${ULMORA_DOCS_OUT}/man
+  COMMAND ${ULMORA_DOXYGEN} ${ULMORA_DOCS_OUT}/Doxyfile
+  COMMAND ${CMAKE_COMMAND} -DMAN_DIR=${ULMORA_DOCS_OUT}/man/man3
+    -P ${PROJECT_SOURCE_DIR}/docs/reference/split_man.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
+  DEPENDS ${ULMORA_DOCS_HEADERS} ${ULMORA_DOCS_OUT}/Doxyfile ${ULMORA_DOCS_MAINPAGE}
+    ${PROJECT_SOURCE_DIR}/docs/reference/split_man.cmake
+  WORKING_DIRECTORY ${ULMORA_DOCS_OUT}
+  COMMENT "API reference: HTML and man pages"
+  VERBATIM)
+add_custom_target(docs ALL DEPENDS ${_stamp})
+
+set(ULMORA_DOCS_HTML ${ULMORA_DOCS_OUT}/html)
+set(ULMORA_DOCS_MAN ${ULMORA_DOCS_OUT}/man/man3)
+install(DIRECTORY ${ULMORA_DOCS_HTML} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${ULMORA_DOCS_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR})

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The API reference as a reader meets it. Every exported function that a public
+# header declares has a man page named after it that renders without a warning,
+# shows its prototype and names, under "Returns", each status it answers with (the
+# table below); every record and group of codes of the headers has a page of its
+# own; the HTML main page links every function; and, from an installed tree,
+# `man 3 <function>` finds the page through MANPATH. CTest runs it (label docs).
+# Usage: test/docs/check_reference.sh <build-dir> <configuration>
+set -euo pipefail
+build=$(cd "$1" && pwd)
+config=$2
+src=$(cd "$(dirname "$0")/../.." && pwd)
+man3=$build/docs/man/man3
+html=$build/docs/html
+failures=0
+fail() {
+  echo "check-reference: $*" >&2
+  failures=$((failures + 1))
+}
+
+# What each function may answer. A function of the headers that is not listed here
+# must still name a status (or the bool it returns) under "Returns".
+declare -A statuses=(
+  [sql__utils_init]="SQL_OK"
+  [sql__utils_get_command]="SQL_OK SQL_ERR_INTERNAL"
+  [sql__utils_get_asc_command]="SQL_OK SQL_ERR_INTERNAL"
+  [sql__utils_get_asc_type]="SQL_OK SQL_ERR_NO_TYPE SQL_ERR_INTERNAL"
+  [sql__utils_get_op]="SQL_OK SQL_ERR_INTERNAL"
+  [sql__utils_get_asc_op]="SQL_OK SQL_ERR_NO_OP SQL_ERR_INTERNAL"
+  [sql__utils_val_sql_id]="SQL_OK SQL_ERR_BAD_ID"
+  [sql__utils_free_str]="SQL_OK SQL_ERR_INTERNAL"
+  [sql__utils_copy_str]="SQL_OK SQL_ERR_STRDUP SQL_ERR_INTERNAL"
+  [sql__utils_clear_str]="SQL_OK SQL_ERR_NO_MEMORY SQL_ERR_INTERNAL"
+  [sql__utils_add_str]="SQL_OK SQL_ERR_NO_MEMORY SQL_ERR_INTERNAL"
+  [sql__utils_print_str]="SQL_OK SQL_ERR_STRDUP"
+  [sql__utils_build_ascii_cond]="SQL_OK SQL_ERR_INTERNAL"
+  [sql__utils_set_ascii_cond_not_sensitive]="SQL_OK SQL_ERR_INTERNAL"
+  [sql__utils_build_field_cond]="SQL_OK SQL_ERR_INTERNAL"
+  [sql__utils_copy_search]="SQL_OK SQL_ERR_INTERNAL"
+  [sql__utils_free_search]="SQL_OK SQL_ERR_INTERNAL"
+  [sql__utils_free_results]="SQL_OK SQL_ERR_INTERNAL"
+  [sql__utils_merge_results]="SQL_OK SQL_ERR_INTERNAL SQL_ERR_NO_MEMORY SQL_ERR_STRDUP"
+  [sql__utils_copy_fetch]="SQL_OK SQL_ERR_NO_MEMORY SQL_ERR_INTERNAL"
+  [sql__utils_free_fetch]="SQL_OK SQL_ERR_INTERNAL"
+  [sql__utils_free_rec]="SQL_OK SQL_ERR_INTERNAL"
+  [sql__gen_set_print]="SQL_OK"
+  [sql__gen_get_print]="false"
+  [sql__gen_cleanup]="SQL_OK"
+)
+
+headers=("$src"/code/sql/*.h "$src"/code/sql/*.hpp)
+declared() { grep -hE "^ULMORA_SQL_API [^(]*[ *]$1\(" "${headers[@]}" 2>/dev/null; }
+
+# A page rendered as a reader sees it, on standard output; it fails on groff's
+# warnings, which it shows.
+render() {
+  local err out rc=0
+  err=$(mktemp)
+  out=$(MANWIDTH=80 man --warnings -l "$1" 2>"$err") || rc=1
+  [ ! -s "$err" ] || { cat "$err" >&2; rc=1; }
+  rm -f "$err"
+  printf '%s\n' "$out"
+  return $rc
+}
+
+# The "Returns" paragraph of a rendered page, joined into one line.
+returns() { awk '/^ *Returns$/ { on = 1; next } on && /^ *$/ { exit } on' <<<"$1" | tr -s ' \n' ' '; }
+
+functions=0
+while read -r name; do
+  [ -n "$(declared "$name")" ] || continue
+  functions=$((functions + 1))
+  page=$man3/$name.3
+  [ -f "$page" ] || { fail "no man page $name.3"; continue; }
+  text=$(render "$page") || fail "$name.3 does not render cleanly"
+  grep -qE "^ +$name - [A-Z]" <<<"$text" || fail "$name.3 has no NAME line"
+  grep -qE "^ +[a-z].* $name \(" <<<"$text" || fail "$name.3 shows no prototype"
+  ret=$(returns "$text")
+  [ -n "$ret" ] || { fail "$name.3 says nothing under Returns"; continue; }
+  if [ -n "${statuses[$name]:-}" ]; then
+    expected=${statuses[$name]}
+  elif [[ $name == sql__hli_* ]]; then
+    expected=SQL_ERR_NOT_AVAILABLE
+  else
+    grep -qE 'SQL_OK|SQL_ERR_[A-Z_]+|true|false' <<<"$ret" || fail "$name.3 names no status: $ret"
+    expected=""
+  fi
+  for status in $expected; do
+    grep -qw -- "$status" <<<"$ret" || fail "$name.3 does not name $status under Returns: $ret"
+  done
+  grep -q "href=\"[^\"]*\"[^>]*>$name[(<]" "$html/index.html" || fail "index.html does not link $name"
+done < <(grep -E '^sql__' "$src/code/sql/sql_exports.txt")
+[ "$functions" -ge 43 ] || fail "only $functions exported functions declared in the headers"
+
+# The records and the groups of codes.
+for record in $(sed -nE 's/^typedef struct ([a-z_]+) \{.*/\1/p' "${headers[@]}" 2>/dev/null); do
+  [ -f "$man3/$record.3" ] && render "$man3/$record.3" >/dev/null || fail "no page for the record $record"
+done
+for group in $(sed -nE 's/.*@defgroup ([a-z_]+) .*/\1/p' "${headers[@]}" 2>/dev/null); do
+  [ -f "$man3/$group.3" ] && render "$man3/$group.3" >/dev/null || fail "no page for the group $group"
+done
+
+# The links of the HTML main page lead to pages that are there.
+for target in $(grep -oE 'href="[a-z_0-9]+\.html' "$html/index.html" | sed 's/^href="//' | sort -u); do
+  [ -f "$html/$target" ] || fail "index.html links $target, which is missing"
+done
+
+# Installed: the pages under share/man/man3 and the HTML under share/doc/UlmoraSQL/html.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --config "$config" --prefix "$work" >/dev/null
+[ -f "$work/share/doc/UlmoraSQL/html/index.html" ] || fail "the HTML reference is not installed"
+page=$(MANPATH=$work/share/man man -w 3 sql__utils_add_str 2>/dev/null) || true
+[ "$page" = "$work/share/man/man3/sql__utils_add_str.3" ] ||
+  fail "man 3 sql__utils_add_str finds '$page', not the installed page"
+MANPATH=$work/share/man MANWIDTH=80 man 3 sql__utils_add_str 2>/dev/null |
+  grep -q 'sql__utils_add_str - ' || fail "man 3 sql__utils_add_str shows no page"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "check-reference: $functions functions, each with its page and its statuses"
