@@ -48,7 +48,9 @@ declare -A statuses=(
   [sql__gen_cleanup]="SQL_OK"
 )
 
+shopt -s nullglob
 headers=("$src"/code/sql/*.h "$src"/code/sql/*.hpp)
+shopt -u nullglob
 declared() { grep -hE "^ULMORA_SQL_API [^(]*[ *]$1\(" "${headers[@]}" 2>/dev/null; }
 
 # A page rendered as a reader sees it, on standard output; it fails on groff's
@@ -63,6 +65,14 @@ render() {
   return $rc
 }
 
+# A page of the build, compressed or not.
+page() {
+  local p
+  for p in "$man3/$1.3" "$man3/$1.3.gz"; do
+    [ ! -f "$p" ] || { echo "$p"; return; }
+  done
+}
+
 # The "Returns" paragraph of a rendered page, joined into one line.
 returns() { awk '/^ *Returns$/ { on = 1; next } on && /^ *$/ { exit } on' <<<"$1" | tr -s ' \n' ' '; }
 
@@ -70,8 +80,8 @@ functions=0
 while read -r name; do
   [ -n "$(declared "$name")" ] || continue
   functions=$((functions + 1))
-  page=$man3/$name.3
-  [ -f "$page" ] || { fail "no man page $name.3"; continue; }
+  page=$(page "$name")
+  [ -n "$page" ] || { fail "no man page $name.3"; continue; }
   text=$(render "$page") || fail "$name.3 does not render cleanly"
   grep -qE "^ +$name - [A-Z]" <<<"$text" || fail "$name.3 has no NAME line"
   grep -qE "^ +[a-z].* $name \(" <<<"$text" || fail "$name.3 shows no prototype"
@@ -94,10 +104,12 @@ done < <(grep -E '^sql__' "$src/code/sql/sql_exports.txt")
 
 # The records and the groups of codes.
 for record in $(sed -nE 's/^typedef struct ([a-z_]+) \{.*/\1/p' "${headers[@]}" 2>/dev/null); do
-  [ -f "$man3/$record.3" ] && render "$man3/$record.3" >/dev/null || fail "no page for the record $record"
+  p=$(page "$record")
+  [ -n "$p" ] && render "$p" >/dev/null || fail "no page for the record $record"
 done
 for group in $(sed -nE 's/.*@defgroup ([a-z_]+) .*/\1/p' "${headers[@]}" 2>/dev/null); do
-  [ -f "$man3/$group.3" ] && render "$man3/$group.3" >/dev/null || fail "no page for the group $group"
+  p=$(page "$group")
+  [ -n "$p" ] && render "$p" >/dev/null || fail "no page for the group $group"
 done
 
 # The links of the HTML main page lead to pages that are there.
@@ -111,7 +123,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --config "$config" --prefix "$work" >/dev/null
 [ -f "$work/share/doc/UlmoraSQL/html/index.html" ] || fail "the HTML reference is not installed"
 page=$(MANPATH=$work/share/man man -w 3 sql__utils_add_str 2>/dev/null) || true
-[ "$page" = "$work/share/man/man3/sql__utils_add_str.3" ] ||
+[[ $page == "$work/share/man/man3/sql__utils_add_str.3"?(.gz) ]] ||
   fail "man 3 sql__utils_add_str finds '$page', not the installed page"
 MANPATH=$work/share/man MANWIDTH=80 man 3 sql__utils_add_str 2>/dev/null |
   grep -q 'sql__utils_add_str - ' || fail "man 3 sql__utils_add_str shows no page"
