@@ -42,19 +42,25 @@ for f in /usr/include/ulmora/sql_utils.h /usr/include/ulmora/gen_lowlevel.h \
   contents "$dev" | grep -qx "$f" || fail "ulmora-sql-dev lacks $f"
 done
 ! contents "$dev" | grep '\.so$' || fail "ulmora-sql-dev holds a module"
-# Together they hold every file of a whole install, but the licence and changelog of
-# its own documentation directory, which each package has as Debian's files; the
-# manual pages compressed.
-DESTDIR=$work/whole cmake --install "$build" --prefix /usr >/dev/null
-(cd "$work/whole" && find . -type f | sed 's|^\.||' | grep -v '^/usr/share/doc/UlmoraSQL/' | sort) \
-  >"$work/whole.files"
-{ contents "$runtime"; contents "$dev"; } | grep -v -e '/$' -e '^/usr/share/doc/ulmora-sql' \
-  -e '^/usr/share/lintian/' | sed 's|^\(/usr/share/man/.*\)\.gz$|\1|' | sort >"$work/debs.files"
-diff "$work/whole.files" "$work/debs.files" >&2 ||
-  fail "the packages do not hold the files of a whole install (<: install only, >: packages only)"
 [[ $(field "$runtime" Depends) == *libc6* ]] || fail "ulmora-sql depends on '$(field "$runtime" Depends)'"
 [ "$(field "$dev" Depends)" = "ulmora-sql (= $version)" ] ||
   fail "ulmora-sql-dev depends on '$(field "$dev" Depends)'"
+# Together they hold every file of a whole install but those of its docs component
+# (the licence and the changelog, which each package has as Debian's own files); the
+# manual pages compressed.
+installed() { # file list, install arguments...
+  local list=$1
+  shift
+  DESTDIR=$work/$list cmake --install "$build" --prefix /usr "$@" >/dev/null
+  (cd "$work/$list" && find . -type f | sed 's|^\.||' | sort) >"$work/$list.files"
+}
+installed whole
+installed docs --component docs
+comm -23 "$work/whole.files" "$work/docs.files" >"$work/wanted.files"
+{ contents "$runtime"; contents "$dev"; } | grep -v -e '/$' -e '^/usr/share/doc/ulmora-sql' \
+  -e '^/usr/share/lintian/' | sed 's|^\(/usr/share/man/.*\)\.gz$|\1|' | sort >"$work/debs.files"
+diff "$work/wanted.files" "$work/debs.files" >&2 ||
+  fail "the packages do not hold the files of a whole install (<: install only, >: packages only)"
 
 cp -r "$src/test/consumer" "$work/src"
 # The machine's own state of the packages and their files, compared afterwards.
