@@ -2,6 +2,7 @@
 ** Keyword tables and their lookups: statement keywords, column type names and
 ** comparison operators, by text and by code.
 */
+#include "guarded_pages.h"
 #include "sql_test.h"
 
 #include <climits>
@@ -117,6 +118,36 @@ void expect_op(const OpCase &c) {
   EXPECT_EQ(op, c.code);
   EXPECT_EQ(next, c.advance < 0 ? c.text : c.text + c.advance);
   EXPECT_EQ(gdbl_calls_of("gen__str_ncmp_nc") - compares, c.compares) << "rows compared";
+}
+
+/* A text that begins with a keyword needs no terminator: placed to end where
+** readable memory ends, every keyword and operator is recognised without a read
+** past it, but for an operator of one character, which takes one more. */
+TEST_F(LookupTest, KeywordsEndingAtAnInaccessiblePageNeedNoTerminator) {
+  GuardedPages pages(1);
+  ASSERT_TRUE(pages.ok());
+  auto at_end = [&](const std::string &text) {
+    return (const char *)memcpy(pages.end() - text.size(), text.data(), text.size());
+  };
+  for (int command = 0; command <= SQL_CMD_CLEANUP; command++) {
+    char keyword[ULMORA_SQL_ASC_COMMAND_SIZE];
+    if (sql__utils_get_asc_command(command, keyword) != SQL_OK) continue;
+    SCOPED_TRACE(keyword);
+    int code = 99, len = 99;
+    unsigned char flag = 99;
+    EXPECT_EQ(sql__utils_get_command(at_end(keyword), &code, &len, &flag), SQL_OK);
+    EXPECT_EQ(code, command);
+    EXPECT_EQ(len, (int)strlen(keyword));
+  }
+  for (const std::string op : {"=", "LIKE", "!=", "<>", "<", "<=", ">", ">=", "IS NULL"}) {
+    const std::string text = op.size() == 1 ? op + " " : op;
+    SCOPED_TRACE(text);
+    int code = 99;
+    const char *next = nullptr, *start = at_end(text);
+    EXPECT_EQ(sql__utils_get_op(start, &code, &next), SQL_OK);
+    EXPECT_NE(code, -1);
+    EXPECT_EQ(next, start + op.size());
+  }
 }
 
 /* Each lookup by text is silent and allocates nothing. */
