@@ -20,15 +20,13 @@
 ** smallest page of every platform the module is built for). What lies past a
 ** terminator is never stored and never decides an answer. A memory checker would
 ** still see the read, so a build instrumented by a sanitizer, and a run under
-** valgrind's checking tools, take the plain code, whose reads the checkers
-** understand.
+** valgrind, take the plain code, whose reads the checkers understand.
 */
 #define ULMORA_GEN_BUILD
 #include "gen_lowlevel.h"
 #include "gen_strings.h"
 
 #include <stdint.h>
-#include <stdlib.h>
 #include <string.h>
 #if defined(__SSE2__) || defined(_M_X64)
 #define GEN_WORDS_SSE2 1
@@ -69,38 +67,40 @@ namespace {
 const size_t word_copy_max = 64;
 const uintptr_t page_size = 4096;
 
-/* How much of a page whole words may use: the page, or nothing while something
-** checks the reads, so that one test at each call decides both. On Linux it is
-** nothing until the first call, which takes the plain path, has asked valgrind;
-** racing first calls all store the same answer. Elsewhere the build decides and
-** nothing is asked. */
-#if defined(GEN_WORDS_CHECKED_BUILD) || defined(_WIN32)
-#if defined(GEN_WORDS_CHECKED_BUILD)
-uintptr_t words_room = 0;
-#else
-uintptr_t words_room = page_size;
+/* Valgrind's own client request tells a program that runs under it, where its
+** header is there to ask with (Linux and the other Unix-like systems). */
+#if !defined(GEN_WORDS_CHECKED_BUILD) && !defined(_WIN32) && defined(__has_include)
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define GEN_WORDS_ASKS_VALGRIND 1
 #endif
-bool valgrind_asked() { return true; }
-void ask_valgrind() {}
-#else
+#endif
+
+/* How much of a page whole words may use: the page, or nothing while something
+** checks the reads, so that one test at each call decides both. Where valgrind can
+** be asked it is nothing until the first call, which takes the plain path, has
+** asked; racing first calls all store the same answer. Elsewhere the build decides
+** and nothing is asked: a checked build, and a Unix-like build without valgrind's
+** header, which cannot tell a run under valgrind, keep the plain code; a Windows
+** build, where valgrind does not run, reads words. */
+#if defined(GEN_WORDS_ASKS_VALGRIND)
 uintptr_t words_room = 0;
 bool valgrind_answered = false;
 bool valgrind_asked() { return GEN_WORDS_LOAD(valgrind_answered); }
 
-/* Valgrind loads the parts of its tools into the program through LD_PRELOAD, as
-** libraries named "vgpreload_<tool>-...". Those of the tools that check accesses
-** (memory, threads) keep the operations on their plain paths; the profilers do not,
-** so that they measure the operations as they run. */
+/* Under valgrind, whichever its tool, the operations keep their plain paths. */
 GEN_WORDS_COLD void ask_valgrind() {
-  static const char *const checkers[] = {"vgpreload_memcheck", "vgpreload_helgrind",
-                                         "vgpreload_drd"};
-  const char *preload = getenv("LD_PRELOAD");
-  bool checked = false;
-  for (const char *checker : checkers)
-    if (preload && strstr(preload, checker)) checked = true;
-  GEN_WORDS_STORE(words_room, checked ? 0 : page_size);
+  GEN_WORDS_STORE(words_room, RUNNING_ON_VALGRIND ? 0 : page_size);
   GEN_WORDS_STORE(valgrind_answered, true);
 }
+#else
+#if defined(_WIN32) && !defined(GEN_WORDS_CHECKED_BUILD)
+uintptr_t words_room = page_size;
+#else
+uintptr_t words_room = 0;
+#endif
+bool valgrind_asked() { return true; }
+void ask_valgrind() {}
 #endif
 
 /* Whether the n bytes at p may be read as words. */
