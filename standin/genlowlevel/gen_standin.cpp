@@ -6,6 +6,8 @@
 ** always answers true; the error signal and the status check are silent; the
 ** message catalogue answers each key's own text. The string operations are those
 ** of the internal library gen_strings, which the tests' recording double shares.
+** On Windows the log goes where the process's is, whichever C runtime built the
+** program and whichever built this DLL (log_put).
 */
 #define ULMORA_GEN_BUILD
 #include "gen_lowlevel.h"
@@ -15,6 +17,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 extern "C" {
 
@@ -60,6 +66,37 @@ int gen__str_trim(char *text) { return genstr::trim(text); }
 
 /* ---- Log, trace gate, status check, error signal, catalogue ------------------------ */
 
+#ifdef _WIN32
+#define LOG_LINE_END "\r\n"
+
+/* Every C runtime in a process has its own copy of the environment and its own
+** standard streams: a program's _putenv and its redirection of stream 2 reach the
+** Win32 environment and the Win32 standard-error handle, never another runtime's
+** getenv and stderr. So the log file is looked up, and the lines written, there. */
+static void log_put(const char *out, size_t len) {
+  HANDLE to = GetStdHandle(STD_ERROR_HANDLE), file = INVALID_HANDLE_VALUE;
+  const DWORD size = GetEnvironmentVariableW(L"GEN_LOG_FILE", nullptr, 0);
+  wchar_t *path = size > 1 ? (wchar_t *)malloc(size * sizeof(wchar_t)) : nullptr;
+  if (path && GetEnvironmentVariableW(L"GEN_LOG_FILE", path, size) == size - 1)
+    file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  free(path);
+  if (file != INVALID_HANDLE_VALUE) to = file;
+  DWORD written;
+  if (to && to != INVALID_HANDLE_VALUE) WriteFile(to, out, (DWORD)len, &written, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+#else
+#define LOG_LINE_END "\n"
+
+static void log_put(const char *out, size_t len) {
+  const char *path = getenv("GEN_LOG_FILE");
+  FILE *file = (path && *path) ? fopen(path, "a") : nullptr;
+  fwrite(out, 1, len, file ? file : stderr);
+  if (file) fclose(file);
+}
+#endif
+
 /* Each line of the text, "KIND: line", the call's lines written together in one
 ** piece; the text's own final line ends are dropped, so none gives an empty line. */
 void gen__log_write(const char *kind, const char *format, ...) {
@@ -79,8 +116,8 @@ void gen__log_write(const char *kind, const char *format, ...) {
   /* Room for the kind, ": " and a line end before every line of the text. */
   size_t lines = 1;
   for (int i = 0; i < n; i++) lines += text[i] == '\n';
-  const size_t head = strlen(kind) + 2;
-  char *out = (char *)malloc((size_t)n + lines * (head + 1) + 1);
+  const size_t head = strlen(kind) + 2, eol = sizeof LOG_LINE_END - 1;
+  char *out = (char *)malloc((size_t)n + lines * (head + eol) + 1);
   if (out) {
     char *p = out;
     for (const char *line = text;;) {
@@ -88,15 +125,12 @@ void gen__log_write(const char *kind, const char *format, ...) {
       const size_t len = end ? (size_t)(end - line) : strlen(line);
       p += sprintf(p, "%s: ", kind);
       memcpy(p, line, len);
-      p += len;
-      *p++ = '\n';
+      memcpy(p + len, LOG_LINE_END, eol);
+      p += len + eol;
       if (!end) break;
       line = end + 1;
     }
-    const char *path = getenv("GEN_LOG_FILE");
-    FILE *file = (path && *path) ? fopen(path, "a") : nullptr;
-    fwrite(out, 1, (size_t)(p - out), file ? file : stderr);
-    if (file) fclose(file);
+    log_put(out, (size_t)(p - out));
     free(out);
   }
   if (text != small) free(text);
