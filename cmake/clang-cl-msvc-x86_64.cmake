@@ -1,7 +1,9 @@
 # Cross build for 64-bit Windows with the MSVC toolchain's conventions: clang-cl and
 # lld-link (Debian: clang-tools-N, lld-N, llvm-N for clang N) targeting x86_64-pc-windows-msvc,
 # with the MinGW-w64 headers and import libraries (g++-mingw-w64-x86-64) in place of
-# the Windows SDK and the Visual C++ runtime, which this machine does not have.
+# the Windows SDK and the Visual C++ runtime, which this machine does not have. The C
+# runtime is the Universal C runtime, as Visual Studio links it: the DLLs import the
+# api-ms-win-crt-* sets (MinGW-w64's libucrt.a), not msvcrt.dll.
 #   cmake -S . -B build-msvc -DCMAKE_TOOLCHAIN_FILE=cmake/clang-cl-msvc-x86_64.cmake \
 #     -DBUILD_TESTING=OFF
 # CMake takes its MSVC rules for it (MSVC is true), as for clang-cl on Windows. The
@@ -30,22 +32,23 @@ set(CMAKE_CXX_COMPILER_TARGET x86_64-pc-windows-msvc)
 
 # Compiling: the MinGW-w64 headers as the system headers. A GNU version makes
 # _mingw.h take its clang paths (lowering _MSC_VER instead would make CMake take
-# clang-cl for a compiler of 1997); msvcrt's own printf family; no stack cookies,
-# whose runtime is the Visual C++ one.
-set(_ulmora_cflags "-imsvc ${ULMORA_MINGW_ROOT}/include -fgnuc-version=4.2.1 -D__USE_MINGW_ANSI_STDIO=0 /GS-")
+# clang-cl for a compiler of 1997); the headers' declarations for the Universal C
+# runtime (_UCRT) and its own printf family; no stack cookies, whose runtime is the
+# Visual C++ one.
+set(_ulmora_cflags "-imsvc ${ULMORA_MINGW_ROOT}/include -fgnuc-version=4.2.1 -D_UCRT -D__USE_MINGW_ANSI_STDIO=0 /GS-")
 set(CMAKE_C_FLAGS_INIT "${_ulmora_cflags}")
 set(CMAKE_CXX_FLAGS_INIT "${_ulmora_cflags}")
 
-# Linking: MinGW-w64's C runtime and kernel32 import libraries in place of the
-# default libraries (cache entries, so that CMake's own defaults do not replace
-# them), no manifest (llvm-mt embeds none), and the image base under the name that
-# MinGW-w64's delay-load helper (in libmingwex.a) uses, as GNU ld gives it. With
+# Linking: MinGW-w64's import libraries of the Universal C runtime and kernel32 in
+# place of the default libraries (cache entries, so that CMake's own defaults do not
+# replace them), no manifest (llvm-mt embeds none), and the image base under the name
+# that MinGW-w64's delay-load helper (in libmingwex.a) uses, as GNU ld gives it. With
 # Microsoft's toolchain delayimp.lib holds that helper; here libmingwex.a does, so
 # the project's delay-load library is empty. The compiler's mark of floating-point
 # use (_fltused), which the Visual C++ runtime defines, is given a symbol to rest
-# on; msvcrt.dll needs no such mark. A debug build's DLL names its PDB file by its
-# file name alone, not by the build machine's path.
-set(_ulmora_libs "${ULMORA_MINGW_ROOT}/lib/libmingwex.a ${ULMORA_MINGW_ROOT}/lib/libmsvcrt.a ${ULMORA_MINGW_ROOT}/lib/libkernel32.a")
+# on; the Universal C runtime needs no such mark. A debug build's DLL names its PDB
+# file by its file name alone, not by the build machine's path.
+set(_ulmora_libs "${ULMORA_MINGW_ROOT}/lib/libmingwex.a ${ULMORA_MINGW_ROOT}/lib/libucrt.a ${ULMORA_MINGW_ROOT}/lib/libkernel32.a")
 set(CMAKE_C_STANDARD_LIBRARIES "${_ulmora_libs}" CACHE STRING "Libraries linked by default")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${_ulmora_libs}" CACHE STRING "Libraries linked by default")
 set(_ulmora_ldflags "/nodefaultlib /manifest:no /alternatename:__image_base__=__ImageBase")

@@ -18,7 +18,8 @@ if(MSVC)
   target_link_options(sql PRIVATE "/DELAYLOAD:${ULMORA_GEN_NAME}.dll")
   # As with MinGW below, the SQL DLL's entry point is its own DllMain. A toolchain
   # without the C runtime's start-up code (ULMORA_NO_CRT_STARTUP) gives the stand-in,
-  # which has no DllMain, no entry point: msvcrt.dll sets itself up when it loads.
+  # which has no DllMain, no entry point: the C runtime's DLLs set themselves up when
+  # they load.
   target_link_options(sql PRIVATE /entry:DllMain)
   if(ULMORA_NO_CRT_STARTUP)
     target_link_options(gen_lowlevel PRIVATE /noentry)

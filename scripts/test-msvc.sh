@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The MSVC-ABI build of both DLLs (clang-cl and lld-link, cmake/clang-cl-msvc-x86_64.cmake;
 # presets win64-msvc and win64-msvc-suite) and what proves it under Wine:
-#   1. the whole Windows test suite, MinGW-built, run against the MSVC-ABI DLLs
-#      (export and import tables with the filled delay-import directory, loading
-#      test included);
+#   1. the whole Windows test suite, MinGW-built (msvcrt), run against the MSVC-ABI
+#      DLLs (Universal C runtime): export and import tables with the filled
+#      delay-import directory, loading test and the stand-in's log included;
 #   2. the MSVC-style import libraries of both toolchains: a small C program compiled
 #      with clang-cl and linked by lld-link against an installed .lib alone, run
-#      beside the installed DLLs, for the MSVC-ABI tree and for the MinGW tree;
+#      beside the installed DLLs, for the MSVC-ABI tree and for the MinGW tree; and
+#      the stand-in's log of each tree heard by such a program (test/msvc/standin_log.c);
 #   3. the public headers after windows.h, sql.h and sqlext.h under clang-cl;
 #   4. the config package giving an MSVC consumer the MinGW tree's .lib.
 # Run by the win64-msvc stage of scripts/test.sh, which has built the MinGW tree
@@ -21,8 +22,9 @@ mingw=/usr/x86_64-w64-mingw32
 llvm=$(clang_major)
 
 # Debug and Release in one tree of a multi-configuration generator, as Visual Studio
-# builds: each flavour's DLLs export the 43 names and delay-load the services DLL of
-# their own flavour, named in the filled delay-import directory.
+# builds: each flavour's DLLs import kernel32 and the Universal C runtime only, and
+# the SQL DLL exports the 43 names and delay-loads the services DLL of its own
+# flavour, named in the filled delay-import directory.
 echo "== MSVC-ABI build: clang-cl and lld-link, Debug and Release"
 cmake --workflow --preset win64-msvc
 msvc=build-win64-msvc
@@ -37,7 +39,10 @@ for config in Debug Release; do
   cmake -DMODULE="$dll" -DEXPORTS=code/sql/sql_exports.txt -DOBJDUMP=x86_64-w64-mingw32-objdump \
     -DWIN32=1 -P test/check_exports.cmake
   cmake -DMODULE="$dll" -DOBJDUMP=x86_64-w64-mingw32-objdump -DREADOBJ=llvm-readobj-$llvm \
-    -DDIRECTORY=ON -DDELAYED="Ulmora.win64.$flavour.GenLowLevel.dll" -P test/check_imports.cmake
+    -DDIRECTORY=ON -DDELAYED="Ulmora.win64.$flavour.GenLowLevel.dll" -DRUNTIME=ucrt \
+    -P test/check_imports.cmake
+  cmake -DMODULE="$msvc/bin/$config/Ulmora.win64.$flavour.GenLowLevel.dll" \
+    -DOBJDUMP=x86_64-w64-mingw32-objdump -DRUNTIME=ucrt -P test/check_imports.cmake
 done
 
 # The suite's tree takes the Release DLLs from there (ULMORA_TEST_DLLS_FROM).
@@ -57,10 +62,11 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$msvc" --config Release --prefix "$work/msvc" >/dev/null
 cmake --install build-win64-mingw --prefix "$work/mingw" >/dev/null
 cflags=(--target=x86_64-pc-windows-msvc -imsvc "$mingw/include" -fgnuc-version=4.2.1
-  -D__USE_MINGW_ANSI_STDIO=0 /GS- /W4 /WX /O2 /nologo)
+  -D_UCRT -D__USE_MINGW_ANSI_STDIO=0 /GS- /W4 /WX /O2 /nologo)
 
 # A C program under the MSVC rules, in a folder of its own: compiled by clang-cl with
-# its start-up code, linked by lld-link with MinGW-w64's C runtime and kernel32.
+# its start-up code, linked by lld-link with the Universal C runtime and kernel32
+# (MinGW-w64's import libraries), as the toolchain file links the DLLs.
 #   msvc_program EXE "LINK INPUTS" CLANG-CL-ARGUMENTS...
 msvc_program() {
   local exe=$1 inputs=$2 out
@@ -69,7 +75,7 @@ msvc_program() {
   clang-cl-$llvm "${cflags[@]}" "$@" /c test/msvc/start.c /Fo"$out/" >/dev/null
   # shellcheck disable=SC2086 # the link inputs are words
   lld-link-$llvm /nologo /nodefaultlib /subsystem:console /out:"$exe" "$out"/*.obj $inputs \
-    "$mingw/lib/libmingwex.a" "$mingw/lib/libmsvcrt.a" "$mingw/lib/libkernel32.a"
+    "$mingw/lib/libmingwex.a" "$mingw/lib/libucrt.a" "$mingw/lib/libkernel32.a"
 }
 for tree in msvc mingw; do
   prefix=$work/$tree
@@ -77,13 +83,25 @@ for tree in msvc mingw; do
   [ -f "$lib" ] || fail "the $tree tree installs no $(basename "$lib")"
   out=$work/app-$tree
   mkdir -p "$out"
-  # The library's .lib alone, beside the C runtime and kernel32 of MinGW-w64.
+  # The library's .lib alone, beside the C runtime and kernel32.
   msvc_program "$out/consumer.exe" "$lib" -I"$prefix/include/ulmora" test/consumer/consumer.c
   cp "$prefix"/bin/*.dll "$out/"
   answer=$(cd "$out" && wine consumer.exe </dev/null 2>"$out/stderr" | tr -d '\r') ||
     fail "the $tree consumer failed: $answer $(cat "$out/stderr")"
   [ "$answer" = "consumer: ok" ] || fail "the $tree consumer said: $answer $(cat "$out/stderr")"
   echo "test-msvc: a clang-cl program linked against the $tree tree's .lib alone ran"
+
+  # The stand-in's log heard by a program of the Universal C runtime, beside the
+  # stand-in of this tree: the MinGW one is of the other C runtime.
+  out=$work/log-$tree
+  mkdir -p "$out"
+  msvc_program "$out/standin_log.exe" "$prefix/lib/Ulmora.win64.opt.GenLowLevel.lib" \
+    -I"$prefix/include/ulmora" test/msvc/standin_log.c
+  cp "$prefix/bin/Ulmora.win64.opt.GenLowLevel.dll" "$out/"
+  answer=$(cd "$out" && wine standin_log.exe </dev/null 2>&1 | tr -d '\r') ||
+    fail "the log of the $tree stand-in: $answer"
+  [ "$answer" = "standin_log: ok" ] || fail "the log of the $tree stand-in: $answer"
+  echo "test-msvc: a clang-cl program heard the $tree stand-in's log"
 done
 
 # The public headers after windows.h, sql.h and sqlext.h under the MSVC rules, as C

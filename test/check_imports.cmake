@@ -1,10 +1,18 @@
-# Checks what a Windows module imports: its import table names only the system and
-# the C runtime, and the delay-loaded DLL is no import of its own, only named by the
-# module for its delay-load descriptor. The MSVC linkers fill the PE header's
-# delay-import directory, which then names exactly that DLL (read with READOBJ,
-# llvm-readobj, when given; DIRECTORY=ON requires the directory); the MinGW linker
-# leaves it empty, so the name in the image is what shows it there.
-set(allowed kernel32.dll msvcrt.dll)
+# Checks what a Windows module imports: its import table names only kernel32 and the
+# C runtime of its toolchain (RUNTIME): msvcrt.dll for MinGW (msvcrt), the Universal
+# C runtime's api-ms-win-crt-* sets for the MSVC ABI (ucrt). A module that delay-loads
+# a DLL (DELAYED) does not import it, only names it for its delay-load descriptor.
+# The MSVC linkers fill the PE header's delay-import directory, which then names
+# exactly that DLL (read with READOBJ, llvm-readobj, when given; DIRECTORY=ON
+# requires the directory); the MinGW linker leaves it empty, so the name in the
+# image is what shows it there. A module without DELAYED has an empty directory.
+if(RUNTIME STREQUAL "msvcrt")
+  set(runtime "^msvcrt\\.dll$")
+elseif(RUNTIME STREQUAL "ucrt")
+  set(runtime "^api-ms-win-crt-[a-z]+-l1-1-0\\.dll$")
+else()
+  message(FATAL_ERROR "RUNTIME is msvcrt or ucrt, not '${RUNTIME}'")
+endif()
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cannot read the import table of ${MODULE}")
@@ -17,16 +25,23 @@ foreach(row IN LISTS rows)
   list(APPEND imported ${name})
 endforeach()
 set(unexpected ${imported})
-list(REMOVE_ITEM unexpected ${allowed})
+list(FILTER unexpected EXCLUDE REGEX "^kernel32\\.dll$|${runtime}")
 if(unexpected)
-  message(FATAL_ERROR "${MODULE} imports more than the system and the C runtime: ${unexpected}")
+  message(FATAL_ERROR "${MODULE} imports more than kernel32 and the ${RUNTIME} C runtime: ${unexpected}")
+endif()
+string(REGEX MATCH "Entry d [0-9a-fA-F]+ ([0-9a-fA-F]+) Delay Import Directory" _ "${dump}")
+set(size "${CMAKE_MATCH_1}")
+if(NOT DELAYED)
+  if(size AND NOT size MATCHES "^0+$")
+    message(FATAL_ERROR "${MODULE} has a delay-import directory of 0x${size} bytes")
+  endif()
+  message(STATUS "imports: ${imported}; nothing by delay-load")
+  return()
 endif()
 file(STRINGS ${MODULE} named REGEX "${DELAYED}")
 if(NOT named)
   message(FATAL_ERROR "${MODULE} has no delay-load descriptor for ${DELAYED}")
 endif()
-string(REGEX MATCH "Entry d [0-9a-fA-F]+ ([0-9a-fA-F]+) Delay Import Directory" _ "${dump}")
-set(size "${CMAKE_MATCH_1}")
 set(directory "the delay-import directory is empty")
 if(DIRECTORY AND NOT READOBJ)
   message(FATAL_ERROR "the delay-import directory is to be checked, and no llvm-readobj reads it")
