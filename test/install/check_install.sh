@@ -22,8 +22,8 @@ leaks=$(grep -rlF -e "$work/staged" -e "$src" "$prefix" || true)
 
 # The installed tree: headers, both modules under their own names (no symlinks, the
 # file name is the soname), the config package and the pkg-config file.
-for f in include/ulmora/sql_utils.h include/ulmora/gen_lowlevel.h share/doc/UlmoraSQL/LICENSE \
-  share/doc/UlmoraSQL/CHANGELOG.md; do
+for f in include/ulmora/sql_utils.h include/ulmora/sql_utils.hpp include/ulmora/gen_lowlevel.h \
+  share/doc/UlmoraSQL/LICENSE share/doc/UlmoraSQL/CHANGELOG.md; do
   [ -f "$prefix/$f" ] || fail "missing $f"
 done
 pc=$(find "$prefix" -name ulmora-sql.pc)
@@ -63,7 +63,9 @@ cmake --build "$work/build-cmake" >/dev/null
 run_consumer "$work/build-cmake/consumer" cmake
 out=$("$work/build-cmake/quickstart") && [ "$out" = 'SELECT count(*) FROM "orders"' ] ||
   fail "the README's quick start said: $out"
-echo "test-install: the README's quick start ok"
+out=$("$work/build-cmake/quickstart_cpp") && [ "$out" = 'SELECT count(*) FROM "orders"' ] ||
+  fail "the README's quick start in C++ said: $out"
+echo "test-install: the README's quick start ok, in C and in C++"
 
 # pkg-config, with only the installed file to find.
 cp -r "$src/test/consumer" "$work/src-pc"
@@ -73,6 +75,11 @@ export PKG_CONFIG_LIBDIR=$(dirname "$pc") PKG_CONFIG_PATH=""
 cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/consumer-pc" "$work/src-pc/consumer.c" \
   $(pkg-config --cflags --libs ulmora-sql) -Wl,-rpath,"$(pkg-config --variable=libdir ulmora-sql)"
 run_consumer "$work/consumer-pc" pkg-config
+c++ -std=c++17 -Wall -Wextra -pedantic -Werror -o "$work/quickstart-pc" \
+  "$work/src-pc/quickstart.cpp" $(pkg-config --cflags --libs ulmora-sql) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir ulmora-sql)"
+out=$("$work/quickstart-pc") && [ "$out" = 'SELECT count(*) FROM "orders"' ] ||
+  fail "the C++ quick start with pkg-config said: $out"
 
 # A program that fills result sets by hand calls the services itself: ulmora-sql
 # requires their own file, so that its flags alone link both modules, shared or static.
