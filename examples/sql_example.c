@@ -7,8 +7,9 @@
 **   2. creates the table from the module's statement keywords and dialect-1 type
 **      names, and fills it, every value bound as a parameter;
 **   3. builds a search with the module's condition builders;
-**   4. assembles the SELECT statement in an sql_str from the module's keyword and
-**      operator texts, the search's values again bound as parameters;
+**   4. assembles the SELECT statement in an sql_str from the module's keywords, its
+**      WHERE clause rendered from the search by sql_where.h, the search's values
+**      again bound as parameters;
 **   5. fetches the rows a page at a time into result sets and merges the pages
 **      into one with sql__utils_merge_results;
 **   6. prints the rows and releases everything.
@@ -32,6 +33,7 @@
 
 #include <gen_lowlevel.h>
 #include <sql_utils.h>
+#include <sql_where.h>
 
 #include "example_db.h"
 
@@ -74,14 +76,6 @@ static const char *const rows[][NUM_COLUMNS] = {
 
 static const char *program = "sql_example";
 
-static int is_text(int type) { return type == SQL_TYPE_CHAR || type == SQL_TYPE_LONG; }
-
-static int column_type(const char *name) {
-  for (int c = 0; c < NUM_COLUMNS; c++)
-    if (strcmp(columns[c].name, name) == 0) return columns[c].type;
-  return -1;
-}
-
 /* Every module call returns a status; the program stops at the first failure. */
 static int failed(int status, const char *what) {
   if (status == SQL_OK) return 0;
@@ -116,12 +110,10 @@ static void add(sql_str *sql, const char *text, int *status_p) {
   if (*status_p == SQL_OK) *status_p = sql__utils_add_str(sql, text, 0);
 }
 
-/* An accepted name holds only letters, digits and "_"; quoted, a name such as
-** "order" or "2024" is not read as a keyword or a number. */
+/* A name between double quotes: quoted, a name such as "order" or "2024" is not
+** read as a keyword or a number. */
 static void add_name(sql_str *sql, const char *name, int *status_p) {
-  add(sql, "\"", status_p);
-  add(sql, name, status_p);
-  add(sql, "\"", status_p);
+  if (*status_p == SQL_OK) *status_p = sql_where_add_name(sql, name);
 }
 
 static void add_keyword(sql_str *sql, int command, int *status_p) {
@@ -130,20 +122,9 @@ static void add_keyword(sql_str *sql, int command, int *status_p) {
   add(sql, keyword, status_p);
 }
 
-/* Parameter $number, lowered when the comparison ignores case. */
-static void add_param(sql_str *sql, int number, int lower, int *status_p) {
-  char param[16];
-  snprintf(param, sizeof param, lower ? "lower($%d)" : "$%d", number);
-  add(sql, param, status_p);
-}
-
-static void add_column(sql_str *sql, const char *table, const char *name, int lower,
-                       int *status_p) {
-  add(sql, lower ? "lower(" : "", status_p);
-  add_name(sql, table, status_p);
-  add(sql, ".", status_p);
-  add_name(sql, name, status_p);
-  add(sql, lower ? ")" : "", status_p);
+/* Parameter $number, where a value is bound. */
+static void add_param(sql_str *sql, int number, int *status_p) {
+  if (*status_p == SQL_OK) *status_p = sql_where_add_placeholder(sql, SQL_WHERE_DOLLAR, number);
 }
 
 /* ---- 2. The table -------------------------------------------------------- */
@@ -180,7 +161,7 @@ static int fill_table(db *d, const char *table, sql_str *sql) {
   }
   for (int c = 0; c < NUM_COLUMNS; c++) {
     add(sql, c ? ", " : ") VALUES (", &status);
-    add_param(sql, c + 1, 0, &status);
+    add_param(sql, c + 1, &status);
   }
   add(sql, ")", &status);
   if (failed(status, "assembling INSERT") || failed(sql__utils_print_str(sql), "logging"))
@@ -211,60 +192,13 @@ static int build_search(const char *table, const char *city, sql_search *search)
 
 /* ---- 4. The SELECT statement --------------------------------------------- */
 
-/* The pattern of a LIKE value: the module's wildcard "*" becomes the databases'
-** "%"; a "%", "_" or "\" of the value stands for itself, escaped by "\", which the
-** statement names as its escape character. out has room for twice the value. */
-static void like_pattern(const char *value, char *out) {
-  for (; *value; value++) {
-    if (*value == '*') {
-      *out++ = '%';
-      continue;
-    }
-    if (strchr("%_\\", *value)) *out++ = '\\';
-    *out++ = *value;
-  }
-  *out = '\0';
-}
-
-typedef struct bound {
-  const char *values[ULMORA_SQL_MAX_CONDS];
-  char patterns[ULMORA_SQL_MAX_CONDS][2 * ULMORA_SQL_VALUE_MAX_LEN + 1];
-  int num_values;
-} bound;
-
-/* The WHERE clause of the search, each condition with its operator's text from the
-** module. A value never enters the text: it becomes the next parameter, and b
-** collects what to bind to it. A comparison that ignores case lowers both sides. */
-static void add_where(sql_str *sql, const sql_search *search, bound *b, int *status_p) {
-  for (int c = 0; c < search->num_conds; c++) {
-    const sql_cond *cond = &search->conds[c];
-    char op[ULMORA_SQL_ASC_OP_SIZE] = "";
-    int lower = cond->not_sensitive && is_text(column_type(cond->name));
-    if (*status_p == SQL_OK) *status_p = sql__utils_get_asc_op(cond->op, op);
-    add(sql, c ? " AND " : " WHERE ", status_p);
-    add_column(sql, cond->table, cond->name, lower, status_p);
-    add(sql, " ", status_p);
-    add(sql, op, status_p);
-    if (cond->is_field) {
-      int lower2 = cond->not_sensitive && is_text(column_type(cond->name2));
-      add(sql, " ", status_p);
-      add_column(sql, cond->table2, cond->name2, lower2, status_p);
-    } else if (cond->op != SQL_OP_IS_NULL) {
-      const char *value = cond->value.s;
-      if (cond->op == SQL_OP_LIKE) {
-        like_pattern(value, b->patterns[b->num_values]);
-        value = b->patterns[b->num_values];
-      }
-      b->values[b->num_values++] = value;
-      add(sql, " ", status_p);
-      add_param(sql, b->num_values, lower, status_p);
-      if (cond->op == SQL_OP_LIKE) add(sql, " ESCAPE '\\'", status_p);
-    }
-  }
-}
-
-/* The SELECT statement of the search; b receives the values to bind. */
-static int build_select(const char *table, const sql_search *search, sql_str *sql, bound *b) {
+/* The SELECT statement of the search. Its WHERE clause comes from sql_where.h: each
+** condition with its operator's text from the module, names quoted, a comparison
+** that ignores case lowered on both sides, the search's "*" a LIKE wildcard. A value
+** never enters the text: it becomes the next parameter, and where receives what to
+** bind to it. */
+static int build_select(const char *table, const sql_search *search, sql_str *sql,
+                        sql_where *where) {
   int status = sql__utils_clear_str(sql);
   add_keyword(sql, SQL_CMD_SELECT, &status);
   for (int c = 0; c < NUM_COLUMNS; c++) {
@@ -273,14 +207,14 @@ static int build_select(const char *table, const sql_search *search, sql_str *sq
   }
   add(sql, " FROM ", &status);
   add_name(sql, table, &status);
-  add_where(sql, search, b, &status);
+  if (status == SQL_OK) status = sql_where_append(sql, search, SQL_WHERE_DOLLAR, 1, where);
   add(sql, " ORDER BY ", &status);
   add_name(sql, columns[TRAVELLER].name, &status);
   if (failed(status, "assembling SELECT") || failed(sql__utils_print_str(sql), "logging"))
     return EXIT_FAILED;
   printf("values:");
-  for (int v = 0; v < b->num_values; v++)
-    printf("%s $%d = '%s'", v ? "," : "", v + 1, b->values[v]);
+  for (int v = 0; v < where->num_values; v++)
+    printf("%s $%d = '%s'", v ? "," : "", v + 1, where->values[v]);
   printf("\n");
   return EXIT_OK;
 }
@@ -430,17 +364,19 @@ int main(int argc, char **argv) {
   sql_str sql;
   sql_search search;
   sql_results total;
-  bound b;
+  sql_where where;
+  const char *values[ULMORA_SQL_MAX_CONDS];
   memset(&sql, 0, sizeof sql);
   memset(&search, 0, sizeof search);
   memset(&total, 0, sizeof total);
-  memset(&b, 0, sizeof b);
+  memset(&where, 0, sizeof where);
+  for (int v = 0; v < ULMORA_SQL_MAX_CONDS; v++) values[v] = where.values[v];
 
   db *d = db_open();
   int exit_status = EXIT_FAILED;
   if (d && !create_table(d, table, &sql) && !fill_table(d, table, &sql) &&
-      !build_search(table, city, &search) && !build_select(table, &search, &sql, &b) &&
-      db_query(d, sql.s, b.num_values, b.values, PAGE_ROWS) == 0 && !fetch_pages(d, &total)) {
+      !build_search(table, city, &search) && !build_select(table, &search, &sql, &where) &&
+      db_query(d, sql.s, where.num_values, values, PAGE_ROWS) == 0 && !fetch_pages(d, &total)) {
     print_rows(&total); /* 6. */
     exit_status = EXIT_OK;
   }

@@ -4,10 +4,12 @@
 ** checks an identifier, assembles an SQL text and writes it to the log, and makes
 ** one refused call; the log lines reach the log through the low-level services
 ** module. It also meets what the header says of an all-zero text buffer under the
-** stand-in, and uses the header's version macros and status texts. Any answer other
-** than the expected one ends it with status 1.
+** stand-in, uses the header's version macros and status texts, and renders the WHERE
+** clause of a search with sql_where.h. Any answer other than the expected one ends
+** it with status 1.
 */
 #include <sql_utils.h>
+#include <sql_where.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -34,6 +36,8 @@ int main(void) {
       op_text[ULMORA_SQL_ASC_OP_SIZE];
   char id[] = "  Items ";
   sql_str sql = {0}, empty = {0}, copy = {0};
+  sql_search search;
+  sql_where where;
 
   expect(sql__utils_init() == SQL_OK, "init");
   expect(sql__utils_get_command("select name from items", &command, &len, &flag) == SQL_OK &&
@@ -58,6 +62,15 @@ int main(void) {
          "add_str");
   expect(sql__utils_print_str(&sql) == SQL_OK, "print_str");
   expect(sql__utils_free_str(&sql) == SQL_OK && sql.s == NULL && sql.len == 0, "free_str");
+
+  /* A search's WHERE clause: the value bound, its "*" a LIKE wildcard. */
+  memset(&search, 0, sizeof search);
+  expect(sql__utils_build_ascii_cond("items", "name", "*50%*", SQL_OP_LIKE, &search) == SQL_OK &&
+             sql_where_append(&sql, &search, SQL_WHERE_QUESTION, 1, &where) == SQL_OK &&
+             strcmp(sql.s, " WHERE \"items\".\"name\" LIKE ? ESCAPE '\\'") == 0 &&
+             where.num_values == 1 && strcmp(where.values[0], "%50\\%%") == 0,
+         "where");
+  expect(sql__utils_free_str(&sql) == SQL_OK, "free_str after the where clause");
 
   /* An all-zero buffer has no text: its copy fails with one INTERNAL line, and the
   ** log writes its null text as "(null)". */

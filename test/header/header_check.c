@@ -1,13 +1,15 @@
 /*
-** header_check.c: the public header and the low-level services declarations as a
-** caller compiles them, in each C and C++ mode, and the record layouts that callers
-** across the module boundary rely on. The layouts are those of the 64-bit targets
-** (pointers of 8 bytes, int of 4, double of 8, natural alignment, no packing), the
-** same on Linux and Windows. It also checks the header's version macros against the
-** project's version, the text of every status code and the cell size of every type
-** code. Prints each difference and fails on any.
+** header_check.c: the public headers (sql_utils.h, sql_where.h) and the low-level
+** services declarations as a caller compiles them, in each C and C++ mode, and the
+** record layouts that callers across the module boundary rely on. The layouts are
+** those of the 64-bit targets (pointers of 8 bytes, int of 4, double of 8, natural
+** alignment, no packing), the same on Linux and Windows. It also checks the
+** header's version macros against the project's version, the text of every status
+** code and the cell size of every type code. Prints each difference and fails on
+** any.
 */
 #include "sql_utils.h"
+#include "sql_where.h"
 #include "gen_lowlevel.h"
 
 #include <stddef.h>
@@ -92,6 +94,10 @@ static const layout layouts[] = {
     AT(sql_rec, vals, 0),
     AT(sql_rec, num_vals, 8),
     AT(sql_rec, max_vals, 12),
+
+    SIZE(sql_where, 2584),
+    AT(sql_where, num_values, 0),
+    AT(sql_where, values, 4),
 };
 
 /* Every status code with its text, and numbers of no code around and between them. */

@@ -22,8 +22,8 @@ leaks=$(grep -rlF -e "$work/staged" -e "$src" "$prefix" || true)
 
 # The installed tree: headers, both modules under their own names (no symlinks, the
 # file name is the soname), the config package and the pkg-config file.
-for f in include/ulmora/sql_utils.h include/ulmora/sql_utils.hpp include/ulmora/gen_lowlevel.h \
-  share/doc/UlmoraSQL/LICENSE share/doc/UlmoraSQL/CHANGELOG.md; do
+for f in include/ulmora/sql_utils.h include/ulmora/sql_utils.hpp include/ulmora/sql_where.h \
+  include/ulmora/gen_lowlevel.h share/doc/UlmoraSQL/LICENSE share/doc/UlmoraSQL/CHANGELOG.md; do
   [ -f "$prefix/$f" ] || fail "missing $f"
 done
 pc=$(find "$prefix" -name ulmora-sql.pc)

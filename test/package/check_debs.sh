@@ -36,7 +36,8 @@ contents "$runtime" | grep -qx '/usr/lib/[^/]*/Ulmora\.linux64\.opt\.SQL\.so' &&
   fail "ulmora-sql lacks a module: $(contents "$runtime")"
 ! contents "$runtime" | grep -E '^/usr/(include|share/man)/|\.pc$|/cmake/' ||
   fail "ulmora-sql holds development files"
-for f in /usr/include/ulmora/sql_utils.h /usr/include/ulmora/gen_lowlevel.h \
+for f in /usr/include/ulmora/sql_utils.h /usr/include/ulmora/sql_where.h \
+  /usr/include/ulmora/gen_lowlevel.h \
   '/usr/lib/[^/]*/pkgconfig/ulmora-sql\.pc' '/usr/lib/[^/]*/pkgconfig/ulmora-genlowlevel\.pc' \
   '/usr/lib/[^/]*/cmake/UlmoraSQL/UlmoraSQLConfig\.cmake'; do
   contents "$dev" | grep -qx "$f" || fail "ulmora-sql-dev lacks $f"

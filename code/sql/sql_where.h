@@ -1,0 +1,292 @@
+/**
+** @file sql_where.h
+** @brief The WHERE clause of a search as SQL text, its values handed back to be
+** bound and never written into the text: a renderer for C99 and later and for C++.
+**
+** Include it as `#include <sql_where.h>`; it lies beside sql_utils.h, which it
+** includes, and needs nothing more than it: the CMake target UlmoraSQL::SQL and
+** `pkg-config --cflags --libs ulmora-sql` serve both. Everything here is defined in
+** the header (static inline), so the module's exports stay as they are.
+**
+** @par What it writes
+** sql_where_append() appends " WHERE " and the conditions of an sql_search, joined
+** by " AND ", to an sql_str, and copies the values to bind into an sql_where. The
+** forms of a condition, here with placeholders of the style #SQL_WHERE_DOLLAR:
+** @code
+** "table"."name" = $1                      column to value; =, !=, <, <=, >, >=
+** "table"."name" < "table2"."name2"        column to column (is_field)
+** "table"."name" IS NULL                   SQL_OP_IS_NULL, either kind: no value
+** lower("table"."name") = lower($1)        case-insensitive (not_sensitive)
+** "table"."name" LIKE $1 ESCAPE <esc>      SQL_OP_LIKE
+** @endcode
+** The operator texts are the module's (sql__utils_get_asc_op()); `<esc>` stands for
+** the string literal of one backslash, between single quotes.
+**
+** @par Names
+** Every name is written between double quotes, a double quote in it doubled, so
+** that no name changes what the statement does. Names are written as the search
+** holds them: the builders store any text, so check each name from outside with
+** sql__utils_val_sql_id() (which trims and lowers it) before it goes into the search.
+**
+** @par Patterns
+** A LIKE value becomes a pattern: the search's wildcard, the asterisk, becomes a
+** percent sign, and a percent sign, underscore or backslash of the value stands
+** for itself, escaped by a backslash, the escape character that the statement
+** names. The builders store #SQL_OP_LIKE only for a value that holds an asterisk;
+** without one the condition is an equality.
+**
+** @par What the database must be told
+** - SQLite's LIKE ignores the case of ASCII letters unless the connection has run
+**   `PRAGMA case_sensitive_like = ON`; PostgreSQL's LIKE compares case. A condition
+**   compares case unless it is marked case-insensitive: on SQLite, run that pragma.
+** - lower() takes text: mark only conditions between texts case-insensitive.
+** - The escape is a string literal of one backslash, as standard SQL, SQLite and
+**   PostgreSQL (by default) read it.
+*/
+#ifndef ULMORA_SQL_WHERE_H
+#define ULMORA_SQL_WHERE_H
+
+#include "sql_utils.h"
+
+#include <limits.h>
+#include <stdint.h>
+#include <string.h>
+
+/**
+** @defgroup sql_where_style Placeholder styles
+** How sql_where_append() and sql_where_add_placeholder() write the place of a
+** value in the text. The numbered styles count from the number the caller gives.
+** @{
+*/
+#define SQL_WHERE_DOLLAR 0   /**< `$1`, `$2`, ...: PostgreSQL (libpq), SQLite */
+#define SQL_WHERE_QUESTION 1 /**< `?`, bound by position: SQLite, ODBC */
+#define SQL_WHERE_COLON 2    /**< `:1`, `:2`, ...: SQLite, and databases that number binds so */
+/** @} */
+
+/** The bytes of one value of an sql_where: a LIKE pattern made of a value of
+** #ULMORA_SQL_VALUE_MAX_LEN characters, each escaped, and its terminator. */
+#define ULMORA_SQL_WHERE_VALUE_SIZE (2 * ULMORA_SQL_VALUE_MAX_LEN + 1)
+
+/** The values that a WHERE clause of sql_where_append() binds, in placeholder order.
+** values[i] goes to the i-th placeholder of the clause: in a numbered style, to the
+** number first + i. The record holds its texts itself (no pointer into the search,
+** no block to release), so it may be copied, and kept after the search changes. */
+typedef struct sql_where {
+  int num_values; /**< values to bind, 0 to #ULMORA_SQL_MAX_CONDS */
+  char values[ULMORA_SQL_MAX_CONDS][ULMORA_SQL_WHERE_VALUE_SIZE]; /**< each terminated */
+} sql_where;
+
+/** @cond */
+/* The renderer's own steps; not part of the interface. */
+
+/* The escape character of the LIKE patterns. */
+#define SQL_WHERE_ESCAPE '\\'
+
+/* Conversions, written as C++ casts in C++, so that the header compiles warning-free
+** where C++ programs forbid the C form (-Wold-style-cast). */
+#ifdef __cplusplus
+#define SQL_WHERE_CAST(type, value) static_cast<type>(value)
+#define SQL_WHERE_PTR_VALUE(p) reinterpret_cast<uintptr_t>(p)
+#else
+#define SQL_WHERE_CAST(type, value) ((type)(value))
+#define SQL_WHERE_PTR_VALUE(p) ((uintptr_t)(p))
+#endif
+
+/* The module's pointer rule: a pointer is usable when its value is above 1000. */
+static inline int sql_where_ptr_ok(const void *p) { return SQL_WHERE_PTR_VALUE(p) > 1000u; }
+
+/* The characters of a text, at most max: a field of a record is read no further
+** than its size less the terminator's byte, even when the terminator is missing. */
+static inline size_t sql_where_len(const char *text, size_t max) {
+  size_t n = 0;
+  while (n < max && text[n]) n++;
+  return n;
+}
+
+/* Appends n characters of text as one piece; nothing for 0. */
+static inline int sql_where_add(sql_str *sql, const char *text, size_t n) {
+  if (n == 0) return SQL_OK;
+  if (n > SQL_WHERE_CAST(size_t, INT_MAX)) return SQL_ERR_NO_MEMORY;
+  return sql__utils_add_str(sql, text, SQL_WHERE_CAST(int, n));
+}
+
+/* Takes back what a failed call appended: the text ends at len again. */
+static inline void sql_where_undo(sql_str *sql, int len) {
+  if (!sql->s) return;
+  sql->len = len;
+  sql->s[len] = '\0';
+}
+
+/* Appends a name of n characters between double quotes, each `"` in it doubled.
+** An empty name is refused: SQL has no empty quoted name. */
+static inline int sql_where_add_quoted(sql_str *sql, const char *name, size_t n) {
+  int status = n ? sql_where_add(sql, "\"", 1) : SQL_ERR_BAD_ID;
+  size_t from = 0, i;
+  for (i = 0; i < n && status == SQL_OK; i++)
+    if (name[i] == '"') { /* the piece up to and with the quote, then the quote again */
+      status = sql_where_add(sql, name + from, i + 1 - from);
+      from = i;
+    }
+  if (status == SQL_OK) status = sql_where_add(sql, name + from, n - from);
+  return status == SQL_OK ? sql_where_add(sql, "\"", 1) : status;
+}
+
+/* Turns n characters of a value into a LIKE pattern in out, which has room for
+** ULMORA_SQL_WHERE_VALUE_SIZE bytes: "*" to "%", and "%", "_" and the escape
+** character escaped by it. */
+static inline void sql_where_pattern(char *out, const char *value, size_t n) {
+  size_t i;
+  for (i = 0; i < n; i++) {
+    const char c = value[i];
+    if (c == '%' || c == '_' || c == SQL_WHERE_ESCAPE) *out++ = SQL_WHERE_ESCAPE;
+    *out++ = c == '*' ? '%' : c;
+  }
+  *out = '\0';
+}
+
+/* Appends one side of a comparison, `"table"."name"`, inside lower() when lower is
+** set; the fields as a condition holds them. */
+static inline int sql_where_add_column(sql_str *sql, const char *table, const char *name,
+                                       int lower) {
+  int status = lower ? sql_where_add(sql, "lower(", 6) : SQL_OK;
+  if (status == SQL_OK)
+    status = sql_where_add_quoted(sql, table, sql_where_len(table, ULMORA_SQL_ID_MAX_LEN));
+  if (status == SQL_OK) status = sql_where_add(sql, ".", 1);
+  if (status == SQL_OK)
+    status = sql_where_add_quoted(sql, name, sql_where_len(name, ULMORA_SQL_ID_MAX_LEN));
+  if (status == SQL_OK && lower) status = sql_where_add(sql, ")", 1);
+  return status;
+}
+/** @endcond */
+
+/** Appends an SQL name between double quotes, a double quote in it doubled.
+** @code
+** orders      "orders"
+** a"b         "a""b"
+** @endcode
+** Quoted, a name is never read as a keyword, a number or SQL, so a name that
+** sql__utils_val_sql_id() accepted stands as it is ("order", "2024"). Quoting keeps
+** the name's case: a name in capitals is another name than its lowered form. For
+** the names of a statement around its WHERE clause, as in SELECT "a" FROM "t".
+** @param sql the text buffer (a valid record, as for sql__utils_add_str())
+** @param name the name, terminated
+** @return #SQL_OK; #SQL_ERR_BAD_ID for an empty name; #SQL_ERR_NO_MEMORY when the
+** text cannot grow (with the module's report); #SQL_ERR_INTERNAL when sql or name
+** fails the pointer rule (1000 or less). On a failure the text is as it was. */
+static inline int sql_where_add_name(sql_str *sql, const char *name) {
+  int old, status;
+  if (!sql_where_ptr_ok(sql) || !sql_where_ptr_ok(name)) return SQL_ERR_INTERNAL;
+  old = sql->len;
+  status = sql_where_add_quoted(sql, name, strlen(name));
+  if (status != SQL_OK) sql_where_undo(sql, old);
+  return status;
+}
+
+/** Appends one placeholder: `$number`, `?` or `:number`.
+** For the values of a statement that the caller writes itself, such as the VALUES
+** of an INSERT, in the style of its WHERE clause.
+** @param sql the text buffer (a valid record, as for sql__utils_add_str())
+** @param style #SQL_WHERE_DOLLAR, #SQL_WHERE_QUESTION or #SQL_WHERE_COLON
+** @param number the placeholder's number, 1 or more (not written for `?`)
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a pointer of 1000 or less, an unknown style
+** or a number below 1; #SQL_ERR_NO_MEMORY when the text cannot grow. On a failure
+** the text is as it was. */
+static inline int sql_where_add_placeholder(sql_str *sql, int style, int number) {
+  char text[16], *p = text + sizeof text;
+  if (!sql_where_ptr_ok(sql) || number < 1) return SQL_ERR_INTERNAL;
+  if (style == SQL_WHERE_QUESTION) return sql_where_add(sql, "?", 1);
+  if (style != SQL_WHERE_DOLLAR && style != SQL_WHERE_COLON) return SQL_ERR_INTERNAL;
+  do *--p = SQL_WHERE_CAST(char, '0' + number % 10);
+  while ((number /= 10) > 0);
+  *--p = style == SQL_WHERE_DOLLAR ? '$' : ':';
+  return sql_where_add(sql, p, SQL_WHERE_CAST(size_t, text + sizeof text - p));
+}
+
+/** @cond */
+/* Appends one condition, and its value to where as the placeholder number. */
+static inline int sql_where_add_cond(sql_str *sql, const sql_cond *cond, int style, int number,
+                                     sql_where *where) {
+  char op[ULMORA_SQL_ASC_OP_SIZE];
+  const int like = cond->op == SQL_OP_LIKE, is_null = cond->op == SQL_OP_IS_NULL;
+  const int lower = cond->not_sensitive && !is_null;
+  int status = sql__utils_get_asc_op(cond->op, op);
+  if (status == SQL_OK) status = sql_where_add_column(sql, cond->table, cond->name, lower);
+  if (status == SQL_OK) status = sql_where_add(sql, " ", 1);
+  if (status == SQL_OK) status = sql_where_add(sql, op, strlen(op));
+  if (status != SQL_OK || is_null) return status;
+  status = sql_where_add(sql, " ", 1);
+  if (status == SQL_OK && cond->is_field) {
+    status = sql_where_add_column(sql, cond->table2, cond->name2, lower);
+  } else if (status == SQL_OK) {
+    char *value = where->values[where->num_values];
+    const size_t n = sql_where_len(cond->value.s, ULMORA_SQL_VALUE_MAX_LEN);
+    if (like) {
+      sql_where_pattern(value, cond->value.s, n);
+    } else {
+      memcpy(value, cond->value.s, n);
+      value[n] = '\0';
+    }
+    where->num_values++;
+    if (lower) status = sql_where_add(sql, "lower(", 6);
+    if (status == SQL_OK) status = sql_where_add_placeholder(sql, style, number);
+    if (status == SQL_OK && lower) status = sql_where_add(sql, ")", 1);
+  }
+  if (status == SQL_OK && like) status = sql_where_add(sql, " ESCAPE '\\'", 11);
+  return status;
+}
+/** @endcond */
+
+/** Appends the WHERE clause of a search to an SQL text, and hands back the values to
+** bind, in order.
+** Writes " WHERE " and the conditions joined by " AND " (see the header's page)
+** after the text that sql holds; nothing for a search without conditions (num_conds
+** 0 or less), which restricts nothing. No value enters the text: each becomes a
+** placeholder in style, numbered from first, and its text goes to where->values, a
+** LIKE value as its pattern. #SQL_OP_IS_NULL and a column-to-column condition have
+** no value. The fields of the conditions are read no further than their sizes,
+** terminated or not.
+**
+** A statement with placeholders of its own before the clause passes the number after
+** its last as first. Further conditions of the caller's go into the search itself,
+** through its builders.
+** @param sql the text buffer to append to: a valid record, as for
+** sql__utils_add_str() (all zero, or built by the module)
+** @param search the search, only read
+** @param style #SQL_WHERE_DOLLAR, #SQL_WHERE_QUESTION or #SQL_WHERE_COLON
+** @param first the number of the first placeholder, 1 or more; for
+** #SQL_WHERE_QUESTION only checked
+** @param where receives the values; what it held is overwritten
+** @return #SQL_OK;
+** #SQL_ERR_INTERNAL, without a report, when a pointer is 1000 or less, style is
+** unknown, first is below 1 or leaves no room for #ULMORA_SQL_MAX_CONDS numbers, or
+** the search counts more than #ULMORA_SQL_MAX_CONDS conditions; also when the trace
+** gate refuses the operator lookup;
+** #SQL_ERR_NO_OP for an operator code of no operator (with the lookup's status
+** check); #SQL_ERR_BAD_ID for an empty table or column name; #SQL_ERR_NO_MEMORY when
+** the text cannot grow (with the module's report). On a failure the text is as it
+** was before the call (its block may have grown) and where holds no values. */
+static inline int sql_where_append(sql_str *sql, const sql_search *search, int style, int first,
+                                   sql_where *where) {
+  int c, old, status = SQL_OK;
+  if (!sql_where_ptr_ok(sql) || !sql_where_ptr_ok(search) || !sql_where_ptr_ok(where))
+    return SQL_ERR_INTERNAL;
+  where->num_values = 0;
+  if (style != SQL_WHERE_DOLLAR && style != SQL_WHERE_QUESTION && style != SQL_WHERE_COLON)
+    return SQL_ERR_INTERNAL;
+  if (first < 1 || first > INT_MAX - ULMORA_SQL_MAX_CONDS + 1) return SQL_ERR_INTERNAL;
+  if (search->num_conds > ULMORA_SQL_MAX_CONDS) return SQL_ERR_INTERNAL;
+  old = sql->len;
+  for (c = 0; c < search->num_conds && status == SQL_OK; c++) {
+    status = sql_where_add(sql, c ? " AND " : " WHERE ", c ? 5 : 7);
+    if (status == SQL_OK)
+      status =
+          sql_where_add_cond(sql, &search->conds[c], style, first + where->num_values, where);
+  }
+  if (status != SQL_OK) {
+    where->num_values = 0;
+    sql_where_undo(sql, old);
+  }
+  return status;
+}
+
+#endif /* ULMORA_SQL_WHERE_H */
