@@ -57,8 +57,18 @@ This package holds what a program is built with: the public header, the
 low-level services' declarations, the CMake config package, the pkg-config
 files and the manual pages.")
 
-  # The modules lie in the loader's own directories, so ldconfig is triggered.
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+  # The modules lie in the loader's own directories, so ldconfig is triggered. Their
+  # symbols file, written from the built modules, gives the programs of other
+  # packages their dependency on this one.
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/symbols
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DVERSION=${PROJECT_VERSION}
+      -DPACKAGE=${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} -DOUTPUT=${PROJECT_BINARY_DIR}/debian/symbols
+      "-DMODULES=$<TARGET_FILE:gen_lowlevel>;$<TARGET_FILE:sql>"
+      -P ${PROJECT_SOURCE_DIR}/cmake/debian/symbols.cmake
+    DEPENDS gen_lowlevel sql ${PROJECT_SOURCE_DIR}/cmake/debian/symbols.cmake VERBATIM)
+  add_custom_target(ulmora_debian_symbols ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/symbols)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers
+    ${PROJECT_BINARY_DIR}/debian/symbols)
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/drop_ldconfig_calls.cmake)
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/compress_man_pages.cmake)
 

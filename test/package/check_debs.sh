@@ -71,47 +71,56 @@ state() {
 }
 before=$(state)
 
-# In the namespace: the layers, the install, the consumers, the removal.
-export debs runtime dev work
-unshare --mount --propagation private bash -euo pipefail -c '
-fail() { echo "check-debs: $*" >&2; exit 1; }
-mkdir "$work/layers"
-mount -t tmpfs layers "$work/layers"
-for d in usr etc var; do
-  mkdir "$work/layers/$d" "$work/layers/$d.work"
-  mount -t overlay overlay -o "lowerdir=/$d,upperdir=$work/layers/$d,workdir=$work/layers/$d.work" "/$d"
-done
+# In a mount namespace of its own: the layers, the install, the consumers, the removal.
+in_namespace() {
+  mkdir "$work/layers"
+  mount -t tmpfs layers "$work/layers"
+  for d in usr etc var; do
+    mkdir "$work/layers/$d" "$work/layers/$d.work"
+    mount -t overlay overlay -o "lowerdir=/$d,upperdir=$work/layers/$d,workdir=$work/layers/$d.work" "/$d"
+  done
 
-dpkg -i "$runtime" "$dev" >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.log")"
-dpkg -L ulmora-sql ulmora-sql-dev | sort -u >"$work/files"
+  dpkg -i "$runtime" "$dev" >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.log")"
+  dpkg -L ulmora-sql ulmora-sql-dev | sort -u >"$work/files"
 
-# pkg-config and the loader find everything in the system directories.
-cd "$work"
-unset PKG_CONFIG_PATH PKG_CONFIG_LIBDIR LD_LIBRARY_PATH
-for program in quickstart results; do
-  cc -std=c99 -Wall -Wextra -pedantic -Werror -o "pc-$program" "src/$program.c" \
-    $(pkg-config --cflags --libs ulmora-sql)
-done
-[ "$(./pc-quickstart)" = "SELECT count(*) FROM \"orders\"" ] || fail "the quick start (pkg-config) failed"
-[ "$(./pc-results)" = "results: ok" ] || fail "results (pkg-config) failed"
-echo "check-debs: the quick start and results, built with pkg-config, ok"
+  # pkg-config and the loader find everything in the system directories.
+  cd "$work"
+  unset PKG_CONFIG_PATH PKG_CONFIG_LIBDIR LD_LIBRARY_PATH
+  for program in quickstart results; do
+    cc -std=c99 -Wall -Wextra -pedantic -Werror -o "pc-$program" "src/$program.c" \
+      $(pkg-config --cflags --libs ulmora-sql)
+  done
+  [ "$(./pc-quickstart)" = "SELECT count(*) FROM \"orders\"" ] || fail "the quick start (pkg-config) failed"
+  [ "$(./pc-results)" = "results: ok" ] || fail "results (pkg-config) failed"
+  echo "check-debs: the quick start and results, built with pkg-config, ok"
 
-# find_package with no path given: the config package of the system directory.
-cmake -S src -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
-  >cmake.log 2>&1 || fail "configure: $(cat cmake.log)"
-grep -q "UlmoraSQL [0-9.]* from /usr/lib/" cmake.log || fail "found another package: $(cat cmake.log)"
-cmake --build build >>cmake.log 2>&1 || fail "build: $(cat cmake.log)"
-[ "$(build/quickstart)" = "SELECT count(*) FROM \"orders\"" ] || fail "the quick start (CMake) failed"
-[ "$(build/results)" = "results: ok" ] || fail "results (CMake) failed"
-GEN_LOG_FILE=$work/consumer.log build/consumer >/dev/null || fail "the consumer (CMake) failed"
-echo "check-debs: the quick start, results and the consumer, built with find_package, ok"
+  # A program of another package gets its dependency on the modules' package from
+  # dpkg-shlibdeps, through the modules' symbols file.
+  mkdir -p app/debian
+  printf "Source: app\n\nPackage: app\nArchitecture: any\n" >app/debian/control
+  deps=$(cd app && dpkg-shlibdeps -O "$work/pc-results" 2>&1) || fail "dpkg-shlibdeps: $deps"
+  [[ $deps == *"ulmora-sql (>= $version)"* ]] || fail "dpkg-shlibdeps gives: $deps"
+  echo "check-debs: a program linking the modules depends on ulmora-sql (>= $version)"
 
-# Removed, the packages leave none of their files behind.
-dpkg --purge ulmora-sql-dev ulmora-sql >>"$work/dpkg.log" 2>&1 || fail "dpkg --purge: $(cat "$work/dpkg.log")"
-while read -r f; do
-  [ -d "$f" ] || [ ! -e "$f" ] || fail "$f is left after the removal"
-done <"$work/files"
-echo "check-debs: installed, used and removed again"
-'
+  # find_package with no path given: the config package of the system directory.
+  cmake -S src -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+    >cmake.log 2>&1 || fail "configure: $(cat cmake.log)"
+  grep -q "UlmoraSQL [0-9.]* from /usr/lib/" cmake.log || fail "found another package: $(cat cmake.log)"
+  cmake --build build >>cmake.log 2>&1 || fail "build: $(cat cmake.log)"
+  [ "$(build/quickstart)" = "SELECT count(*) FROM \"orders\"" ] || fail "the quick start (CMake) failed"
+  [ "$(build/results)" = "results: ok" ] || fail "results (CMake) failed"
+  GEN_LOG_FILE=$work/consumer.log build/consumer >/dev/null || fail "the consumer (CMake) failed"
+  echo "check-debs: the quick start, results and the consumer, built with find_package, ok"
+
+  # Removed, the packages leave none of their files behind.
+  dpkg --purge ulmora-sql-dev ulmora-sql >>"$work/dpkg.log" 2>&1 || fail "dpkg --purge: $(cat "$work/dpkg.log")"
+  while read -r f; do
+    [ -d "$f" ] || [ ! -e "$f" ] || fail "$f is left after the removal"
+  done <"$work/files"
+  echo "check-debs: installed, used and removed again"
+}
+export -f in_namespace fail
+export debs runtime dev work version
+unshare --mount --propagation private bash -euo pipefail -c in_namespace
 [ "$(state)" = "$before" ] || fail "the machine's packages changed: $(state)"
 echo "check-debs: the machine is as it was"
