@@ -1,9 +1,10 @@
 /*
 ** fuzz_common.h: what every fuzz target shares. A target links the module's sources
 ** with the recording double and the test support (sql_support.h: the cell layout,
-** the events since a mark), decodes its operations from the fuzzer's bytes, checks
-** each answer against a plain model, and requires after each input that no block
-** is live and the double saw no misuse. A failed check aborts, which the fuzzer
+** the events since a mark), decodes its operations from the fuzzer's bytes, each a
+** small function (of a table, where a target runs several), checks each answer
+** against a plain model of its own, and requires after each input that no block is
+** live and the double saw no misuse. A failed check aborts, which the fuzzer
 ** reports as a crash with the input that led to it.
 */
 #ifndef FUZZ_COMMON_H
@@ -71,14 +72,26 @@ class FuzzInput {
   size_t n_;
 };
 
-/* A fresh double for the next input. */
-inline void fuzz_begin() { gdbl_reset(); }
-
-/* Nothing live, no misuse of the low-level services. */
-inline void fuzz_end() {
+/* The shared start and end of every target's entry function: a fresh double, the
+** fuzzer's bytes as a stream of decisions for run, then no block live, no misuse of
+** the low-level services and no failure left armed. */
+template <class Run>
+int fuzz_one(const uint8_t *data, size_t size, Run &&run) {
+  gdbl_reset();
+  FuzzInput in(data, size);
+  run(in);
   gdbl_fail_nth(0, 0, 0);
   FUZZ_CHECK(gdbl_live_blocks() == 0);
   FUZZ_CHECK(gdbl_misuses() == 0);
+  return 0;
+}
+
+/* The shared loop of the targets that run a sequence of operations: up to max steps
+** while input remains, each the operation of ops that the next decision chooses,
+** handed to step, which prepares what the operation works on and checks after it. */
+template <class Op, size_t N, class Step>
+void fuzz_steps(FuzzInput &in, int max, const Op (&ops)[N], Step &&step) {
+  for (int i = 0; i < max && !in.empty(); i++) step(ops[in.range(0, (int)N - 1)]);
 }
 
 /* A copy of text in a block of its own, exactly as long as the text and its

@@ -96,113 +96,146 @@ Slot &refill(Search &m, int k) {
   return w;
 }
 
+/* The two searches and their models. */
+struct Searches {
+  sql_search s[2];
+  Search m[2];
+  Searches() { std::memset(s, 0, sizeof s); }
+};
+
+/* One step: the search it works on and its model, the gate's answer, whether the
+** search has a free slot, the operator code decoded for it, and its first event. */
+struct Step {
+  FuzzInput &in;
+  Searches &all;
+  int i;
+  sql_search &s;
+  Search &m;
+  bool refused_gate, room;
+  int op, from;
+};
+
+void ascii_cond(Step &st) {
+  const std::string table = st.in.text(80), field = st.in.text(80), val = st.in.text(80);
+  FuzzText t(table), f(field), v(val);
+  const int status = sql__utils_build_ascii_cond(t.get(), f.get(), v.get(), st.op, &st.s);
+  if (builder_refused(status, st.refused_gate, st.room, st.from)) return;
+  FUZZ_CHECK(status == SQL_OK);
+  std::vector<std::string> reports;
+  if (table.size() > 18)
+    reports.push_back("((table)?(int)strlen(table):0) <= (sizeof(ascii_cond->table)-1)");
+  if (field.size() > 18)
+    reports.push_back("((field)?(int)strlen(field):0) <= (sizeof(ascii_cond->name)-1)");
+  if (val.size() > 64)
+    reports.push_back("((val)?(int)strlen(val):0) <= (sizeof(ascii_cond->value.s)-1)");
+  check_reports(st.from, reports);
+  Slot &w = refill(st.m, st.m.num++);
+  w.table = cut(table, 18), w.name = cut(field, 18), w.value = cut(val, 64);
+  w.op = like_rule(st.op, val), w.value_type = SQL_TYPE_CHAR;
+}
+
+void field_cond(Step &st) {
+  const std::string table = st.in.text(80), name = st.in.text(40), table2 = st.in.text(80),
+                    name2 = st.in.text(40);
+  FuzzText t(table), n(name), t2(table2), n2(name2);
+  const int status =
+      sql__utils_build_field_cond(t.get(), n.get(), st.op, t2.get(), n2.get(), &st.s);
+  if (builder_refused(status, st.refused_gate, st.room, st.from)) return;
+  FUZZ_CHECK(status == SQL_OK);
+  const std::string lwr = lower(cut(table, 64)), lwr2 = lower(cut(table2, 64));
+  std::vector<std::string> reports;
+  if (table.size() > 64)
+    reports.push_back("((table)?(int)strlen(table):0) <= (sizeof(table_lwr)-1)");
+  if (table2.size() > 64)
+    reports.push_back("((table2)?(int)strlen(table2):0) <= (sizeof(table2_lwr)-1)");
+  if (lwr.size() > 18)
+    reports.push_back(
+        "((table_lwr)?(int)strlen(table_lwr):0) <= "
+        "(sizeof(field_cond->table)-1)");
+  if (name.size() > 18)
+    reports.push_back("((name)?(int)strlen(name):0) <= (sizeof(field_cond->name)-1)");
+  if (lwr2.size() > 18)
+    reports.push_back(
+        "((table2_lwr)?(int)strlen(table2_lwr):0) <= "
+        "(sizeof(field_cond->table2)-1)");
+  if (name2.size() > 18)
+    reports.push_back("((name2)?(int)strlen(name2):0) <= (sizeof(field_cond->name2)-1)");
+  check_reports(st.from, reports);
+  Slot &w = refill(st.m, st.m.num++);
+  w.table = cut(lwr, 18), w.name = cut(name, 18), w.table2 = cut(lwr2, 18);
+  w.name2 = cut(name2, 18), w.op = like_rule(st.op, name), w.is_field = true;
+}
+
+/* The case-insensitive mark of the last condition. */
+void not_sensitive(Step &st) {
+  const int status = sql__utils_set_ascii_cond_not_sensitive(&st.s);
+  if (st.refused_gate) {
+    FUZZ_CHECK(status == SQL_ERR_INTERNAL);
+    check_reports(st.from, {});
+  } else if (st.m.num < 1 || st.m.num > 20) {
+    FUZZ_CHECK(status == SQL_ERR_INTERNAL);
+    FUZZ_CHECK(support::log_since(st.from).size() == 1 &&
+               support::count_since(st.from, GDBL_SIGNAL) == 1);
+  } else {
+    FUZZ_CHECK(status == SQL_OK);
+    check_reports(st.from, {});
+    st.m.slots[st.m.num - 1].not_sensitive = true;
+  }
+}
+
+/* A copy onto the other search. */
+void copy(Step &st) {
+  sql_search &to = st.all.s[1 - st.i];
+  FUZZ_CHECK(sql__utils_copy_search(&st.s, &to) == SQL_OK);
+  check_reports(st.from, {});
+  Search copied;
+  for (int k = 0; k < st.m.num; k++) copied.slots[k] = st.m.slots[k];
+  copied.num = st.m.num > 0 ? st.m.num : 0;
+  st.all.m[1 - st.i] = copied;
+  check_search(to, copied);
+}
+
+/* Emptying: the count only. */
+void empty(Step &st) {
+  FUZZ_CHECK(sql__utils_free_search(&st.s) == SQL_OK);
+  check_reports(st.from, {});
+  st.m.num = 0;
+}
+
+/* A count at an edge: full, empty or negative. */
+void edge_count(Step &st) {
+  const int counts[] = {20, 0, -1, -20, (int)0x80000000};
+  st.m.num = st.s.num_conds = counts[st.in.range(0, 4)];
+}
+
+/* A search copied onto itself: its conditions kept, a count below 0 read as 0. */
+void copy_onto_itself(Step &st) {
+  FUZZ_CHECK(sql__utils_copy_search(&st.s, &st.s) == SQL_OK);
+  check_reports(st.from, {});
+  st.m.num = st.m.num > 0 ? st.m.num : 0;
+  for (int k = st.m.num; k < ULMORA_SQL_MAX_CONDS; k++) st.m.slots[k] = Slot();
+}
+
+void (*const kOps[])(Step &) = {ascii_cond, field_cond, not_sensitive,   copy,
+                                empty,      edge_count, copy_onto_itself};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz_begin();
-  FuzzInput in(data, size);
-  sql_search searches[2];
-  std::memset(searches, 0, sizeof searches);
-  Search models[2];
-
-  for (int step = 0; step < 48 && !in.empty(); step++) {
-    const int what = in.range(0, 6);
-    const int i = in.range(0, 1);
-    sql_search &s = searches[i];
-    Search &m = models[i];
-    const bool refused_gate = in.range(0, 15) == 0;
-    gdbl_set_gate(!refused_gate);
-    const int from = gdbl_event_count();
-    const bool room = (unsigned)m.num <= 19;
-    const uint8_t opb = in.byte();
-    const int op = (opb & 0x80) ? in.int32() : (int)(opb & 0x0f) - 3;
-
-    if (what == 0) { /* column-to-value condition */
-      const std::string table = in.text(80), field = in.text(80), val = in.text(80);
-      FuzzText t(table), f(field), v(val);
-      const int status = sql__utils_build_ascii_cond(t.get(), f.get(), v.get(), op, &s);
-      if (!builder_refused(status, refused_gate, room, from)) {
-        FUZZ_CHECK(status == SQL_OK);
-        std::vector<std::string> reports;
-        if (table.size() > 18)
-          reports.push_back("((table)?(int)strlen(table):0) <= (sizeof(ascii_cond->table)-1)");
-        if (field.size() > 18)
-          reports.push_back("((field)?(int)strlen(field):0) <= (sizeof(ascii_cond->name)-1)");
-        if (val.size() > 64)
-          reports.push_back("((val)?(int)strlen(val):0) <= (sizeof(ascii_cond->value.s)-1)");
-        check_reports(from, reports);
-        Slot &w = refill(m, m.num++);
-        w.table = cut(table, 18), w.name = cut(field, 18), w.value = cut(val, 64);
-        w.op = like_rule(op, val), w.value_type = SQL_TYPE_CHAR;
-      }
-    } else if (what == 1) { /* column-to-column condition */
-      const std::string table = in.text(80), name = in.text(40), table2 = in.text(80),
-                        name2 = in.text(40);
-      FuzzText t(table), n(name), t2(table2), n2(name2);
-      const int status =
-          sql__utils_build_field_cond(t.get(), n.get(), op, t2.get(), n2.get(), &s);
-      if (!builder_refused(status, refused_gate, room, from)) {
-        FUZZ_CHECK(status == SQL_OK);
-        const std::string lwr = lower(cut(table, 64)), lwr2 = lower(cut(table2, 64));
-        std::vector<std::string> reports;
-        if (table.size() > 64)
-          reports.push_back("((table)?(int)strlen(table):0) <= (sizeof(table_lwr)-1)");
-        if (table2.size() > 64)
-          reports.push_back("((table2)?(int)strlen(table2):0) <= (sizeof(table2_lwr)-1)");
-        if (lwr.size() > 18)
-          reports.push_back(
-              "((table_lwr)?(int)strlen(table_lwr):0) <= (sizeof(field_cond->table)-1)");
-        if (name.size() > 18)
-          reports.push_back("((name)?(int)strlen(name):0) <= (sizeof(field_cond->name)-1)");
-        if (lwr2.size() > 18)
-          reports.push_back(
-              "((table2_lwr)?(int)strlen(table2_lwr):0) <= (sizeof(field_cond->table2)-1)");
-        if (name2.size() > 18)
-          reports.push_back("((name2)?(int)strlen(name2):0) <= (sizeof(field_cond->name2)-1)");
-        check_reports(from, reports);
-        Slot &w = refill(m, m.num++);
-        w.table = cut(lwr, 18), w.name = cut(name, 18), w.table2 = cut(lwr2, 18);
-        w.name2 = cut(name2, 18), w.op = like_rule(op, name), w.is_field = true;
-      }
-    } else if (what == 2) { /* case-insensitive mark */
-      const int status = sql__utils_set_ascii_cond_not_sensitive(&s);
-      if (refused_gate) {
-        FUZZ_CHECK(status == SQL_ERR_INTERNAL);
-        check_reports(from, {});
-      } else if (m.num < 1 || m.num > 20) {
-        FUZZ_CHECK(status == SQL_ERR_INTERNAL);
-        FUZZ_CHECK(support::log_since(from).size() == 1 &&
-                   support::count_since(from, GDBL_SIGNAL) == 1);
-      } else {
-        FUZZ_CHECK(status == SQL_OK);
-        check_reports(from, {});
-        m.slots[m.num - 1].not_sensitive = true;
-      }
-    } else if (what == 3) { /* copy onto the other search */
-      sql_search &to = searches[1 - i];
-      FUZZ_CHECK(sql__utils_copy_search(&s, &to) == SQL_OK);
-      check_reports(from, {});
-      Search copy;
-      for (int k = 0; k < m.num; k++) copy.slots[k] = m.slots[k];
-      copy.num = m.num > 0 ? m.num : 0;
-      models[1 - i] = copy;
-      check_search(to, models[1 - i]);
-    } else if (what == 4) { /* empty it: the count only */
-      FUZZ_CHECK(sql__utils_free_search(&s) == SQL_OK);
-      check_reports(from, {});
-      m.num = 0;
-    } else if (what == 5) { /* a count at an edge: full, empty or negative */
-      const int counts[] = {20, 0, -1, -20, (int)0x80000000};
-      m.num = s.num_conds = counts[in.range(0, 4)];
-    } else { /* a search copied onto itself: its conditions kept, a count below 0 read as 0 */
-      FUZZ_CHECK(sql__utils_copy_search(&s, &s) == SQL_OK);
-      check_reports(from, {});
-      m.num = m.num > 0 ? m.num : 0;
-      for (int k = m.num > 0 ? m.num : 0; k < ULMORA_SQL_MAX_CONDS; k++) m.slots[k] = Slot();
-    }
-    gdbl_set_gate(true);
-    check_search(s, m);
-  }
-  fuzz_end();
-  return 0;
+  return fuzz_one(data, size, [](FuzzInput &in) {
+    Searches all;
+    fuzz_steps(in, 48, kOps, [&](void (*op)(Step &)) {
+      const int i = in.range(0, 1);
+      const bool refused_gate = in.range(0, 15) == 0;
+      gdbl_set_gate(!refused_gate);
+      const int from = gdbl_event_count();
+      const bool room = (unsigned)all.m[i].num <= 19;
+      const uint8_t opb = in.byte();
+      const int code = (opb & 0x80) ? in.int32() : (int)(opb & 0x0f) - 3;
+      Step st{in, all, i, all.s[i], all.m[i], refused_gate, room, code, from};
+      op(st);
+      gdbl_set_gate(true);
+      check_search(st.s, st.m);
+    });
+  });
 }

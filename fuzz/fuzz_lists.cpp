@@ -76,15 +76,11 @@ void rec_case(FuzzInput &in) {
   FUZZ_CHECK(support::log_since(0).empty());
 }
 
+/* By the first byte's lowest bit: a record value list, or a fetch list. */
+void (*const kCases[])(FuzzInput &) = {rec_case, fetch_case};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz_begin();
-  FuzzInput in(data, size);
-  if (in.byte() & 1)
-    fetch_case(in);
-  else
-    rec_case(in);
-  fuzz_end();
-  return 0;
+  return fuzz_one(data, size, [](FuzzInput &in) { kCases[in.byte() & 1](in); });
 }

@@ -76,29 +76,41 @@ void check_by_text(const std::string &text) {
   FUZZ_CHECK(next == t.get() + (o ? std::strlen(o->text) : 0));
 }
 
+/* The three reverse lookups: each calls its function and answers with the model's
+** text (null for a miss), with the status of a miss beside it. */
+struct Reverse {
+  int (*call)(int code, int dialect, char *buf);
+  const char *(*want)(int code, int dialect);
+  int miss;
+};
+
+const char *model_text(const Keyword *k) { return k ? k->text : nullptr; }
+
+const Reverse kReverse[] = {
+    {[](int code, int, char *buf) { return sql__utils_get_asc_command(code, buf); },
+     [](int code, int) { return model_text(model_code(kCommands, code)); }, SQL_ERR_INTERNAL},
+    {[](int code, int, char *buf) { return sql__utils_get_asc_op(code, buf); },
+     [](int code, int) { return model_text(model_code(kOps, code)); }, SQL_ERR_NO_OP},
+    {[](int code, int dialect, char *buf) {
+       return sql__utils_get_asc_type(dialect, code, buf);
+     },
+     [](int code, int dialect) -> const char * {
+       for (const auto &row : kTypes)
+         if (row.dialect == dialect && row.type == code) return row.name;
+       return nullptr;
+     },
+     SQL_ERR_NO_TYPE},
+};
+
 /* The buffer is larger than any answer; what lies beyond the answer stays as it was. */
-void check_reverse(int which, int code, int dialect) {
+void check_reverse(const Reverse &lookup, int code, int dialect) {
   char buf[32];
   std::memset(buf, 'x', sizeof buf);
   const int checks = gdbl_event_count();
-  const char *want = nullptr;
-  int status = 0, miss = 0;
-  if (which == 0) {
-    status = sql__utils_get_asc_command(code, buf);
-    const Keyword *k = model_code(kCommands, code);
-    want = k ? k->text : nullptr, miss = SQL_ERR_INTERNAL;
-  } else if (which == 1) {
-    status = sql__utils_get_asc_op(code, buf);
-    const Keyword *k = model_code(kOps, code);
-    want = k ? k->text : nullptr, miss = SQL_ERR_NO_OP;
-  } else {
-    status = sql__utils_get_asc_type(dialect, code, buf);
-    for (const auto &row : kTypes)
-      if (!want && row.dialect == dialect && row.type == code) want = row.name;
-    miss = SQL_ERR_NO_TYPE;
-  }
+  const int status = lookup.call(code, dialect, buf);
+  const char *want = lookup.want(code, dialect);
   const size_t n = want ? std::strlen(want) + 1 : 0;
-  FUZZ_CHECK(status == (want ? SQL_OK : miss));
+  FUZZ_CHECK(status == (want ? SQL_OK : lookup.miss));
   if (want) FUZZ_CHECK(std::memcmp(buf, want, n) == 0);
   for (size_t i = n; i < sizeof buf; i++) FUZZ_CHECK(buf[i] == 'x');
   FUZZ_CHECK(support::count_since(checks, GDBL_STATUS_CHECK) == (want ? 0 : 1));
@@ -108,16 +120,14 @@ void check_reverse(int which, int code, int dialect) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz_begin();
-  FuzzInput in(data, size);
-  /* The first bytes choose codes for the reverse lookups: small ones mostly, so that
-  ** hits and misses both occur, any 32-bit code now and then. */
-  for (int which = 0; which < 3; which++) {
-    const uint8_t b = in.byte();
-    const int code = (b & 0x80) ? in.int32() : (int)(b & 0x1f) - 2;
-    check_reverse(which, code, (int)(b >> 5 & 3) - 1);
-  }
-  check_by_text(in.rest());
-  fuzz_end();
-  return 0;
+  return fuzz_one(data, size, [](FuzzInput &in) {
+    /* The first bytes choose codes for the reverse lookups: small ones mostly, so that
+    ** hits and misses both occur, any 32-bit code now and then. */
+    for (const Reverse &lookup : kReverse) {
+      const uint8_t b = in.byte();
+      const int code = (b & 0x80) ? in.int32() : (int)(b & 0x1f) - 2;
+      check_reverse(lookup, code, (int)(b >> 5 & 3) - 1);
+    }
+    check_by_text(in.rest());
+  });
 }

@@ -120,12 +120,13 @@ SetModel random_set(FuzzInput &in, const std::vector<int> &types) {
   return m;
 }
 
-}  // namespace
+/* The two sets of an input: compatible, of another shape, or one merged into itself. */
+struct Scenario {
+  SetModel m1, m2;
+  bool self = false;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz_begin();
-  FuzzInput in(data, size);
-
+Scenario random_scenario(FuzzInput &in) {
   std::vector<int> types1, types2;
   const int ncols = in.range(0, 4);
   for (int c = 0; c < ncols; c++) types1.push_back(random_type(in));
@@ -134,22 +135,109 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (shape == 1) types2.push_back(random_type(in));    /* one column more */
   if (shape == 2 && !types2.empty()) types2.pop_back(); /* one column fewer */
   if (shape == 3 && !types2.empty()) types2[(size_t)in.range(0, ncols - 1)] = random_type(in);
-  const bool self = shape == 4;
+  Scenario sc;
+  sc.self = shape == 4;
+  sc.m1 = random_set(in, types1);
+  sc.m2 = sc.self ? sc.m1 : random_set(in, types2);
+  if (shape == 5) (in.range(0, 1) ? sc.m1 : sc.m2).no_array = true; /* no column array */
+  if (shape == 6) sc.m2.num_rows = -in.range(0, 3);                 /* a source without rows */
+  if (sc.m2.num_rows <= 0)
+    for (ColModel &cm : sc.m2.cols) cm.rows.clear();
+  return sc;
+}
 
-  SetModel m1 = random_set(in, types1);
-  SetModel m2 = self ? m1 : random_set(in, types2);
-  if (shape == 5) (in.range(0, 1) ? m1 : m2).no_array = true; /* columns without an array */
-  if (shape == 6) m2.num_rows = -in.range(0, 3);              /* a source without rows */
-  if (m2.num_rows <= 0)
-    for (ColModel &cm : m2.cols) cm.rows.clear();
+/* The status and report that the model expects: the first check that fails, or the
+** injected failure when the merge reached it (failed_kind, else -1). */
+struct Answer {
+  int status = SQL_OK;
+  std::string report;
+};
 
+Answer expected(const Scenario &sc, int failed_kind) {
+  if (failed_kind >= 0) {
+    if (failed_kind == GDBL_DUP) return {SQL_ERR_STRDUP, "(raw_p1->raw) != ((void *)0)"};
+    return {SQL_ERR_NO_MEMORY, "((ullong)(_new_buf) > 1000)"};
+  }
+  const SetModel &m1 = sc.m1, &m2 = sc.m2;
+  if (m1.cols.size() != m2.cols.size())
+    return {SQL_ERR_INTERNAL, "results1->num_cols == results2->num_cols"};
+  if (m2.num_rows <= 0) return {};
+  for (size_t c = 0; c < m1.cols.size(); c++) {
+    if (m1.no_array || m2.no_array)
+      return {SQL_ERR_INTERNAL, "((ullong)(col1) > 1000) && ((ullong)(col2) > 1000)"};
+    if (m1.cols[c].type != m2.cols[c].type)
+      return {SQL_ERR_INTERNAL, "col1->type == col2->type"};
+    if (m1.cols[c].type < 0 || m1.cols[c].type > 4)
+      return {SQL_ERR_INTERNAL, "col1->type != col2->type"};
+  }
+  return {};
+}
+
+void check_answer(int status, const Answer &want, int from) {
+  FUZZ_CHECK(status == want.status);
+  const std::vector<support::LogLine> lines = support::log_since(from);
+  if (want.status == SQL_OK) {
+    FUZZ_CHECK(lines.empty() && support::count_since(from, GDBL_SIGNAL) == 0);
+  } else {
+    FUZZ_CHECK(lines.size() == 1 && support::is_internal_report(lines[0], want.report));
+    FUZZ_CHECK(support::count_since(from, GDBL_SIGNAL) == 1);
+  }
+}
+
+/* A merge that added rows: the target holds its old rows and then the source's, the
+** long ones fresh copies, grown to exactly the total when it had no room. */
+void check_merged(const sql_results &r1, const sql_results &r2, const Scenario &sc, int from) {
+  const SetModel &m1 = sc.m1, &m2 = sc.m2;
+  const int old = m1.num_rows, total = old + m2.num_rows;
+  const bool grew = total > m1.max_rows;
+  FUZZ_CHECK(r1.num_rows == total && r1.max_rows == total);
+  for (size_t c = 0; c < m1.cols.size(); c++) {
+    ColModel whole = m1.cols[c];
+    for (const Cell &cell : m2.cols[c].rows) whole.rows.push_back(cell);
+    check_rows(r1, whole, (int)c, (size_t)total, sc.self ? nullptr : &r2);
+    const sql_col &col = r1.cols[c];
+    if (grew) {
+      FUZZ_CHECK(gdbl_block_size(col.nulls) == (ullong)total);
+      FUZZ_CHECK(gdbl_block_size(col.data) == (ullong)total * support::cell_width(col.type));
+    }
+    /* The appended long rows are fresh copies, not the old rows' texts either. */
+    if (col.type == SQL_TYPE_LONG)
+      for (int a = old; a < total; a++)
+        for (int b = 0; b < old; b++)
+          FUZZ_CHECK(col.nulls[a] || col.nulls[b] ||
+                     ((sql_raw *)col.data)[a].raw != ((sql_raw *)col.data)[b].raw);
+  }
+  if (!grew) FUZZ_CHECK(support::count_since(from, GDBL_REALLOC) == 0);
+}
+
+/* Refused or failed, or nothing to add: the target still holds exactly its old rows,
+** with its counts as they were; a refusal before the column loop allocates nothing. */
+void check_kept(const sql_results &r1, const Scenario &sc, bool allocated) {
+  const SetModel &m1 = sc.m1;
+  FUZZ_CHECK(r1.num_rows == m1.num_rows && r1.max_rows == m1.max_rows);
+  FUZZ_CHECK(r1.num_cols == (int)m1.cols.size());
+  if (!m1.no_array)
+    for (size_t c = 0; c < m1.cols.size(); c++)
+      check_rows(r1, m1.cols[c], (int)c, (size_t)(m1.num_rows > 0 ? m1.num_rows : 0), nullptr);
+  if (sc.m2.num_rows <= 0 || m1.cols.size() != sc.m2.cols.size()) FUZZ_CHECK(!allocated);
+}
+
+/* The source is never changed. */
+void check_source(const sql_results &r2, const SetModel &m2) {
+  FUZZ_CHECK(r2.num_rows == m2.num_rows && r2.max_rows == m2.max_rows);
+  if (!m2.no_array)
+    for (size_t c = 0; c < m2.cols.size(); c++)
+      check_rows(r2, m2.cols[c], (int)c, (size_t)(m2.num_rows > 0 ? m2.num_rows : 0), nullptr);
+}
+
+/* Merges the sets with a failure point among the merge's own memory calls, now and
+** then, and checks the answer and both sets against the model. */
+void merge_case(FuzzInput &in) {
+  const Scenario sc = random_scenario(in);
   sql_results r1, r2;
-  build(r1, m1);
-  if (!self) build(r2, m2);
-  sql_results *target = &r1;
-  const sql_results *source = self ? &r1 : &r2;
+  build(r1, sc.m1);
+  if (!sc.self) build(r2, sc.m2);
 
-  /* A failure point among the merge's own memory calls. */
   const int nth = in.range(0, 3) ? in.range(1, 12) : 0;
   const bool dup_too = in.range(0, 1);
   const ullong value = dup_too ? 0 : (ullong)in.range(0, 1) * 1000;
@@ -158,85 +246,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int calls_before = gdbl_memory_calls(kinds);
   const int any_before = gdbl_memory_calls(GDBL_FAIL_ANY);
   if (nth) gdbl_fail_nth(kinds, nth, value);
-  const int status = sql__utils_merge_results(target, source);
+  const int status = sql__utils_merge_results(&r1, sc.self ? &r1 : &r2);
   gdbl_fail_nth(0, 0, 0);
   const bool hit = nth && gdbl_memory_calls(kinds) - calls_before >= nth;
 
-  /* The model's answer without a memory failure: the first check that fails. */
-  int want = SQL_OK;
-  std::string report;
-  const int add = m2.num_rows;
-  if (m1.cols.size() != m2.cols.size()) {
-    want = SQL_ERR_INTERNAL, report = "results1->num_cols == results2->num_cols";
-  } else if (add > 0) {
-    for (size_t c = 0; c < m1.cols.size() && want == SQL_OK; c++) {
-      if (m1.no_array || m2.no_array)
-        want = SQL_ERR_INTERNAL, report = "((ullong)(col1) > 1000) && ((ullong)(col2) > 1000)";
-      else if (m1.cols[c].type != m2.cols[c].type)
-        want = SQL_ERR_INTERNAL, report = "col1->type == col2->type";
-      else if (m1.cols[c].type < 0 || m1.cols[c].type > 4)
-        want = SQL_ERR_INTERNAL, report = "col1->type != col2->type";
-    }
-  }
-  if (hit) {
-    const bool dup = support::nth_memory_kind(from, kinds, nth) == GDBL_DUP;
-    want = dup ? SQL_ERR_STRDUP : SQL_ERR_NO_MEMORY;
-    report = dup ? "(raw_p1->raw) != ((void *)0)" : "((ullong)(_new_buf) > 1000)";
-  }
-  FUZZ_CHECK(status == want);
-  const std::vector<support::LogLine> lines = support::log_since(from);
-  if (want == SQL_OK) {
-    FUZZ_CHECK(lines.empty() && support::count_since(from, GDBL_SIGNAL) == 0);
-  } else {
-    FUZZ_CHECK(lines.size() == 1 && support::is_internal_report(lines[0], report));
-    FUZZ_CHECK(support::count_since(from, GDBL_SIGNAL) == 1);
-  }
-
-  const int old = m1.num_rows;
-  if (status == SQL_OK && add > 0) {
-    const int total = old + add;
-    const bool grew = total > m1.max_rows;
-    FUZZ_CHECK(r1.num_rows == total && r1.max_rows == total);
-    for (size_t c = 0; c < m1.cols.size(); c++) {
-      ColModel whole = m1.cols[c];
-      for (const Cell &cell : m2.cols[c].rows) whole.rows.push_back(cell);
-      check_rows(r1, whole, (int)c, (size_t)total, self ? nullptr : &r2);
-      const sql_col &col = r1.cols[c];
-      if (grew) {
-        FUZZ_CHECK(gdbl_block_size(col.nulls) == (ullong)total);
-        FUZZ_CHECK(gdbl_block_size(col.data) == (ullong)total * support::cell_width(col.type));
-      }
-      /* The appended long rows are fresh copies, not the old rows' texts either. */
-      if (col.type == SQL_TYPE_LONG)
-        for (int a = old; a < total; a++)
-          for (int b = 0; b < old; b++)
-            FUZZ_CHECK(col.nulls[a] || col.nulls[b] ||
-                       ((sql_raw *)col.data)[a].raw != ((sql_raw *)col.data)[b].raw);
-    }
-    if (!grew) FUZZ_CHECK(support::count_since(from, GDBL_REALLOC) == 0);
-  } else {
-    /* Refused or failed, or nothing to add: the target still holds exactly its old
-    ** rows, with its counts as they were. */
-    FUZZ_CHECK(r1.num_rows == m1.num_rows && r1.max_rows == m1.max_rows);
-    FUZZ_CHECK(r1.num_cols == (int)m1.cols.size());
-    if (!m1.no_array)
-      for (size_t c = 0; c < m1.cols.size(); c++)
-        check_rows(r1, m1.cols[c], (int)c, (size_t)(old > 0 ? old : 0), nullptr);
-    /* A refusal before the column loop allocates nothing. */
-    if (add <= 0 || m1.cols.size() != m2.cols.size())
-      FUZZ_CHECK(gdbl_memory_calls(GDBL_FAIL_ANY) == any_before);
-  }
-  if (!self) {
-    FUZZ_CHECK(r2.num_rows == m2.num_rows && r2.max_rows == m2.max_rows);
-    if (!m2.no_array)
-      for (size_t c = 0; c < m2.cols.size(); c++)
-        check_rows(r2, m2.cols[c], (int)c, (size_t)(add > 0 ? add : 0), nullptr);
-  }
+  check_answer(status, expected(sc, hit ? support::nth_memory_kind(from, kinds, nth) : -1),
+               from);
+  if (status == SQL_OK && sc.m2.num_rows > 0)
+    check_merged(r1, r2, sc, from);
+  else
+    check_kept(r1, sc, gdbl_memory_calls(GDBL_FAIL_ANY) != any_before);
+  if (!sc.self) check_source(r2, sc.m2);
 
   FUZZ_CHECK(sql__utils_free_results(&r1) == SQL_OK);
-  if (!self) FUZZ_CHECK(sql__utils_free_results(&r2) == SQL_OK);
+  if (!sc.self) FUZZ_CHECK(sql__utils_free_results(&r2) == SQL_OK);
   const sql_results zero{};
   FUZZ_CHECK(std::memcmp(&r1, &zero, sizeof zero) == 0);
-  fuzz_end();
-  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  return fuzz_one(data, size, merge_case);
 }

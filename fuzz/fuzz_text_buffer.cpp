@@ -55,113 +55,149 @@ void check_reports(int from, const char *check) {
 
 const char *const kNoBlock = "((ullong)(str->s) > 1000)";
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz_begin();
-  FuzzInput in(data, size);
+/* The two records, their models, and the failure armed for the next memory call. */
+struct Buffers {
   sql_str recs[2] = {};
   Model models[2];
   Pending pending;
+};
 
-  for (int step = 0; step < 64 && !in.empty(); step++) {
-    const int op = in.range(0, 7);
-    const int i = in.range(0, 1);
-    sql_str &r = recs[i];
-    Model &m = models[i];
-    const int from = gdbl_event_count();
+/* One step: the record it works on (i, chosen after the operation) and its model,
+** all of them for a copy into the other, and the first event of the step. */
+struct Step {
+  FuzzInput &in;
+  Buffers &b;
+  int i;
+  sql_str &r;
+  Model &m;
+  int from;
+};
 
-    if (op == 0) { /* empty it */
-      const bool fails = !m.block && pending.takes(GDBL_FAIL_MALLOC);
-      const int status = sql__utils_clear_str(&r);
-      FUZZ_CHECK(status == (fails ? SQL_ERR_NO_MEMORY : SQL_OK));
-      if (!fails) {
-        if (!m.block) m.block = true, m.size = 2000;
-        m.text.clear();
-      }
-      check_reports(from, fails ? kNoBlock : nullptr);
-    } else if (op == 1 || op == 2) { /* append a piece, or a long run of one character */
-      std::string piece;
-      /* A piece of the record's own text, from an offset to its end. */
-      const int own =
-          op == 1 && m.block && in.range(0, 3) == 0 ? in.range(0, (int)m.text.size()) : -1;
-      if (own >= 0) {
-        piece = m.text.substr((size_t)own);
-      } else if (op == 1) {
-        piece = in.text(40);
-      } else {
-        const int n = in.range(0, 12000);
-        piece.assign((size_t)n, (char)('a' + in.range(0, 25)));
-      }
-      const int mode = in.range(0, 2);
-      int text_len = 0;
-      if (mode == 1 && !piece.empty()) text_len = in.range(1, (int)piece.size());
-      const bool null_text = mode == 2;
-      const std::string added = null_text  ? ""
-                                : text_len ? piece.substr(0, (size_t)text_len)
-                                           : piece;
-      const long long need = (long long)m.text.size() + (long long)added.size() + 1;
-      const bool grows = need > m.size;
-      const bool fails = grows && pending.takes(GDBL_FAIL_REALLOC);
-      FuzzText t(piece);
-      const char *text = null_text ? nullptr : own >= 0 ? r.s + own : t.get();
-      const int status = sql__utils_add_str(&r, text, null_text ? 0 : text_len);
-      FUZZ_CHECK(status == (fails ? SQL_ERR_NO_MEMORY : SQL_OK));
-      if (!fails) {
-        if (grows) m.size = (int)(need + 2000 > 2 * need ? need + 2000 : 2 * need);
-        m.block = true;
-        m.text += added;
-      }
-      check_reports(from, fails ? kNoBlock : nullptr);
-    } else if (op == 3 && in.range(0, 3) == 0) { /* copy onto itself: nothing changes */
-      const int status = sql__utils_copy_str(&r, &r);
-      FUZZ_CHECK(status == SQL_OK);
-      FUZZ_CHECK(gdbl_event_count() == from);
-    } else if (op == 3) { /* copy into the other record, released first */
-      sql_str &to = recs[1 - i];
-      Model &tm = models[1 - i];
-      FUZZ_CHECK(sql__utils_free_str(&to) == SQL_OK);
-      tm = Model();
-      const bool fails = pending.takes(GDBL_FAIL_DUP) || !m.block;
-      const int status = sql__utils_copy_str(&r, &to);
-      FUZZ_CHECK(status == (fails ? SQL_ERR_STRDUP : SQL_OK));
-      if (!fails) tm.block = true, tm.text = m.text, tm.size = (int)m.text.size();
-      check_reports(from, fails ? "(to_str->s) != ((void *)0)" : nullptr);
-      check_record(to, tm);
-    } else if (op == 4) { /* print */
-      const bool cut = m.text.size() > 5000;
-      const bool fails = cut && pending.takes(GDBL_FAIL_DUP);
-      const int status = sql__utils_print_str(&r);
-      FUZZ_CHECK(status == (fails ? SQL_ERR_STRDUP : SQL_OK));
-      if (fails) {
-        check_reports(from, "(ptr) != ((void *)0)");
-      } else {
-        const std::vector<support::LogLine> lines = support::log_since(from);
-        FUZZ_CHECK(lines.size() == 1);
-        /* A record without a block hands the log a null text, written "(null)". */
-        const std::string text = !m.block ? "(null)"
-                                 : cut    ? m.text.substr(0, 5000) + "....."
-                                          : m.text;
-        FUZZ_CHECK(lines[0].str() == "SQL: " + text + "\n");
-        FUZZ_CHECK(support::count_since(from, GDBL_SIGNAL) == 0);
-      }
-    } else if (op == 5) { /* release */
+void clear(Step &s) {
+  const bool fails = !s.m.block && s.b.pending.takes(GDBL_FAIL_MALLOC);
+  const int status = sql__utils_clear_str(&s.r);
+  FUZZ_CHECK(status == (fails ? SQL_ERR_NO_MEMORY : SQL_OK));
+  if (!fails) {
+    if (!s.m.block) s.m.block = true, s.m.size = 2000;
+    s.m.text.clear();
+  }
+  check_reports(s.from, fails ? kNoBlock : nullptr);
+}
+
+/* Appends a piece (of the record's own text now and then), or a long run of one
+** character, with its whole length, a count or a null text. */
+void append(Step &s, bool long_run) {
+  FuzzInput &in = s.in;
+  std::string piece;
+  /* A piece of the record's own text, from an offset to its end. */
+  const int own =
+      !long_run && s.m.block && in.range(0, 3) == 0 ? in.range(0, (int)s.m.text.size()) : -1;
+  if (own >= 0) {
+    piece = s.m.text.substr((size_t)own);
+  } else if (!long_run) {
+    piece = in.text(40);
+  } else {
+    const int n = in.range(0, 12000);
+    piece.assign((size_t)n, (char)('a' + in.range(0, 25)));
+  }
+  const int mode = in.range(0, 2);
+  int text_len = 0;
+  if (mode == 1 && !piece.empty()) text_len = in.range(1, (int)piece.size());
+  const bool null_text = mode == 2;
+  const std::string added = null_text  ? ""
+                            : text_len ? piece.substr(0, (size_t)text_len)
+                                       : piece;
+  const long long need = (long long)s.m.text.size() + (long long)added.size() + 1;
+  const bool grows = need > s.m.size;
+  const bool fails = grows && s.b.pending.takes(GDBL_FAIL_REALLOC);
+  FuzzText t(piece);
+  const char *text = null_text ? nullptr : own >= 0 ? s.r.s + own : t.get();
+  const int status = sql__utils_add_str(&s.r, text, null_text ? 0 : text_len);
+  FUZZ_CHECK(status == (fails ? SQL_ERR_NO_MEMORY : SQL_OK));
+  if (!fails) {
+    if (grows) s.m.size = (int)(need + 2000 > 2 * need ? need + 2000 : 2 * need);
+    s.m.block = true;
+    s.m.text += added;
+  }
+  check_reports(s.from, fails ? kNoBlock : nullptr);
+}
+
+void append_piece(Step &s) { append(s, false); }
+void append_run(Step &s) { append(s, true); }
+
+/* Onto itself now and then, where nothing changes; else into the other record,
+** released first. */
+void copy(Step &s) {
+  if (s.in.range(0, 3) == 0) {
+    FUZZ_CHECK(sql__utils_copy_str(&s.r, &s.r) == SQL_OK);
+    FUZZ_CHECK(gdbl_event_count() == s.from);
+    return;
+  }
+  sql_str &to = s.b.recs[1 - s.i];
+  Model &tm = s.b.models[1 - s.i];
+  FUZZ_CHECK(sql__utils_free_str(&to) == SQL_OK);
+  tm = Model();
+  const bool fails = s.b.pending.takes(GDBL_FAIL_DUP) || !s.m.block;
+  const int status = sql__utils_copy_str(&s.r, &to);
+  FUZZ_CHECK(status == (fails ? SQL_ERR_STRDUP : SQL_OK));
+  if (!fails) tm.block = true, tm.text = s.m.text, tm.size = (int)s.m.text.size();
+  check_reports(s.from, fails ? "(to_str->s) != ((void *)0)" : nullptr);
+  check_record(to, tm);
+}
+
+void print(Step &s) {
+  const bool cut = s.m.text.size() > 5000;
+  const bool fails = cut && s.b.pending.takes(GDBL_FAIL_DUP);
+  const int status = sql__utils_print_str(&s.r);
+  FUZZ_CHECK(status == (fails ? SQL_ERR_STRDUP : SQL_OK));
+  if (fails) {
+    check_reports(s.from, "(ptr) != ((void *)0)");
+    return;
+  }
+  const std::vector<support::LogLine> lines = support::log_since(s.from);
+  FUZZ_CHECK(lines.size() == 1);
+  /* A record without a block hands the log a null text, written "(null)". */
+  const std::string text = !s.m.block ? "(null)"
+                           : cut      ? s.m.text.substr(0, 5000) + "....."
+                                      : s.m.text;
+  FUZZ_CHECK(lines[0].str() == "SQL: " + text + "\n");
+  FUZZ_CHECK(support::count_since(s.from, GDBL_SIGNAL) == 0);
+}
+
+void release(Step &s) {
+  FUZZ_CHECK(sql__utils_free_str(&s.r) == SQL_OK);
+  s.m = Model();
+  check_reports(s.from, nullptr);
+}
+
+/* Fails the next allocation or reallocation, or the next duplicate, with 0, 1 or 1000. */
+void fail_next(Step &s, unsigned kinds) {
+  const ullong values[] = {0, 1, 1000};
+  s.b.pending.kinds = kinds;
+  gdbl_fail_nth(kinds, 1, values[s.in.range(0, 2)]);
+}
+
+void fail_block(Step &s) { fail_next(s, GDBL_FAIL_MALLOC | GDBL_FAIL_REALLOC); }
+void fail_dup(Step &s) { fail_next(s, GDBL_FAIL_DUP); }
+
+void (*const kOps[])(Step &) = {clear, append_piece, append_run, copy,
+                                print, release,      fail_block, fail_dup};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  return fuzz_one(data, size, [](FuzzInput &in) {
+    Buffers b;
+    fuzz_steps(in, 64, kOps, [&](void (*op)(Step &)) {
+      const int i = in.range(0, 1);
+      Step s{in, b, i, b.recs[i], b.models[i], gdbl_event_count()};
+      op(s);
+      check_record(s.r, s.m);
+    });
+    gdbl_fail_nth(0, 0, 0);
+    for (sql_str &r : b.recs) {
       FUZZ_CHECK(sql__utils_free_str(&r) == SQL_OK);
-      m = Model();
-      check_reports(from, nullptr);
-    } else { /* fail the next allocation or reallocation, or duplicate, with 0, 1 or 1000 */
-      const ullong values[] = {0, 1, 1000};
-      pending.kinds = op == 6 ? GDBL_FAIL_MALLOC | GDBL_FAIL_REALLOC : GDBL_FAIL_DUP;
-      gdbl_fail_nth(pending.kinds, 1, values[in.range(0, 2)]);
+      FUZZ_CHECK(!r.s && !r.len && !r.size);
     }
-    check_record(r, m);
-  }
-
-  gdbl_fail_nth(0, 0, 0);
-  for (sql_str &r : recs) {
-    FUZZ_CHECK(sql__utils_free_str(&r) == SQL_OK);
-    FUZZ_CHECK(!r.s && !r.len && !r.size);
-  }
-  fuzz_end();
-  return 0;
+  });
 }

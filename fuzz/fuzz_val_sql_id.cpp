@@ -41,29 +41,27 @@ Model model(const std::string &id, const std::string &label) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz_begin();
-  FuzzInput in(data, size);
-  const std::string label = in.text(8);
-  const std::string id = in.rest();
-  /* On a refused character the buffer, and the message, show the text lowered up to
-  ** that character and as trimming left it from there on. */
-  const Model want = model(id, label);
-  FuzzText buf(id);
-  FuzzText lab(label);
-  FUZZ_CHECK(sql__utils_val_sql_id(buf.get(), lab.get()) == want.status);
-  FUZZ_CHECK(want.buffer == buf.get());
-  const std::vector<support::LogLine> lines = support::log_since(0);
-  if (want.status == SQL_OK) {
-    FUZZ_CHECK(lines.empty());
-    FUZZ_CHECK(support::count_since(0, GDBL_STATUS_CHECK) == 0);
-  } else {
-    FUZZ_CHECK(lines.size() == 1);
-    FUZZ_CHECK(lines[0].str() == want.line);
-    FUZZ_CHECK(support::count_since(0, GDBL_STATUS_CHECK) == 1);
-    FUZZ_CHECK(support::count_since(0, GDBL_NLS) == 1);
-  }
-  FUZZ_CHECK(support::count_since(0, GDBL_SIGNAL) == 0);
-  FUZZ_CHECK(gdbl_memory_calls(GDBL_FAIL_ANY) == 0);
-  fuzz_end();
-  return 0;
+  return fuzz_one(data, size, [](FuzzInput &in) {
+    const std::string label = in.text(8);
+    const std::string id = in.rest();
+    /* On a refused character the buffer, and the message, show the text lowered up to
+    ** that character and as trimming left it from there on. */
+    const Model want = model(id, label);
+    FuzzText buf(id);
+    FuzzText lab(label);
+    FUZZ_CHECK(sql__utils_val_sql_id(buf.get(), lab.get()) == want.status);
+    FUZZ_CHECK(want.buffer == buf.get());
+    const std::vector<support::LogLine> lines = support::log_since(0);
+    if (want.status == SQL_OK) {
+      FUZZ_CHECK(lines.empty());
+      FUZZ_CHECK(support::count_since(0, GDBL_STATUS_CHECK) == 0);
+    } else {
+      FUZZ_CHECK(lines.size() == 1);
+      FUZZ_CHECK(lines[0].str() == want.line);
+      FUZZ_CHECK(support::count_since(0, GDBL_STATUS_CHECK) == 1);
+      FUZZ_CHECK(support::count_since(0, GDBL_NLS) == 1);
+    }
+    FUZZ_CHECK(support::count_since(0, GDBL_SIGNAL) == 0);
+    FUZZ_CHECK(gdbl_memory_calls(GDBL_FAIL_ANY) == 0);
+  });
 }
