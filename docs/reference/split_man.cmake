@@ -53,6 +53,8 @@ foreach(page ${pages})
       message(FATAL_ERROR "${header}: no function name in \"${prototype}\"")
     endif()
     set(name ${CMAKE_MATCH_1})
+    # Doxygen's marks after the prototype ("[inline]", "[static]") are not C.
+    string(REGEX REPLACE "(,? *\\\\fC \\[[a-z]+\\]\\\\fP)+$" "" prototype "${prototype}")
     # The brief is the line that follows the function in the page's SYNOPSIS.
     set(brief "")
     if(text MATCHES "fB${name}\\\\fP \\([^\n]*\n\\.br\n\\.RI \"([^\n]*)\"\n")
