@@ -80,7 +80,11 @@
 ** catalogue) and "SQL" (text written by sql__utils_print_str()). Where the lines go
 ** is the services' affair. The stand-in writes each as `KIND: text` to standard
 ** error or, when the environment variable GEN_LOG_FILE names a file, appends it
-** there; the SQL module itself reads no environment, file or setting.
+** there, opening the file at each call (one it cannot open leaves the line on
+** standard error). On Windows it takes GEN_LOG_FILE from the process's Win32
+** environment and writes to its Win32 standard-error handle, so the lines go where
+** the program sent them whichever C runtime built it. The SQL module itself reads
+** no environment, file or setting.
 **
 ** @par Threads
 ** Every call runs on the caller's thread and takes no lock. Lookups may run on many
