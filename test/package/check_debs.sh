@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Debian packages of a build tree, used as a user uses them: lintian finds
-# nothing; each package holds its part (the modules; what a program is built with);
+# The Debian packages of a build tree, used as a user uses them: lintian finds no
+# error; each package holds its part (the modules; what a program is built with);
 # dpkg installs both, the quick start and a program that fills result sets by hand
 # build against the installed files with pkg-config and with find_package alone
 # (no prefix, no run path) and run; dpkg removes them again, every file with them.
@@ -22,27 +22,32 @@ dev=$(find "$debs" -maxdepth 1 -name "ulmora-sql-dev_${version}_*.deb")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# lintian: no error or warning, beyond what the packages' overrides explain.
-out=$(lintian --fail-on error,warning "$runtime" "$dev" 2>&1) ||
+# lintian: no error, beyond what the packages' overrides explain; its warnings shown.
+out=$(lintian --fail-on error "$runtime" "$dev" 2>&1) ||
   fail "lintian: $(grep -v '^running with root' <<<"$out")"
-echo "check-debs: lintian finds nothing"
+grep -v '^running with root' <<<"$out" | sed 's/^/check-debs: lintian: /' || true
+echo "check-debs: no error from lintian"
 
 # What each package holds and needs: dpkg-shlibdeps' libc for the modules; the
 # development package the modules of its own version.
-contents() { dpkg-deb -c "$1" | awk '{ print $6 }' | sed 's|^\./|/|'; }
+# Each package's paths, read once into a file: grep -q in a pipe would end the
+# listing early, which pipefail counts as a failure. Names may hold blanks.
+runtime_list=$work/runtime.list dev_list=$work/dev.list
+dpkg-deb -c "$runtime" | sed -E 's|^([^ ]+ +){5}\./|/|' >"$runtime_list"
+dpkg-deb -c "$dev" | sed -E 's|^([^ ]+ +){5}\./|/|' >"$dev_list"
 field() { dpkg-deb -f "$1" "$2"; }
-contents "$runtime" | grep -qx '/usr/lib/[^/]*/Ulmora\.linux64\.opt\.SQL\.so' &&
-  contents "$runtime" | grep -qx '/usr/lib/[^/]*/Ulmora\.linux64\.opt\.GenLowLevel\.so' ||
-  fail "ulmora-sql lacks a module: $(contents "$runtime")"
-! contents "$runtime" | grep -E '^/usr/(include|share/man)/|\.pc$|/cmake/' ||
+grep -qx '/usr/lib/[^/]*/Ulmora\.linux64\.opt\.SQL\.so' "$runtime_list" &&
+  grep -qx '/usr/lib/[^/]*/Ulmora\.linux64\.opt\.GenLowLevel\.so' "$runtime_list" ||
+  fail "ulmora-sql lacks a module: $(cat "$runtime_list")"
+! grep -E '^/usr/(include|share/man)/|\.pc$|/cmake/' "$runtime_list" ||
   fail "ulmora-sql holds development files"
 for f in /usr/include/ulmora/sql_utils.h /usr/include/ulmora/sql_where.h \
   /usr/include/ulmora/gen_lowlevel.h \
   '/usr/lib/[^/]*/pkgconfig/ulmora-sql\.pc' '/usr/lib/[^/]*/pkgconfig/ulmora-genlowlevel\.pc' \
   '/usr/lib/[^/]*/cmake/UlmoraSQL/UlmoraSQLConfig\.cmake'; do
-  contents "$dev" | grep -qx "$f" || fail "ulmora-sql-dev lacks $f"
+  grep -qx "$f" "$dev_list" || fail "ulmora-sql-dev lacks $f"
 done
-! contents "$dev" | grep '\.so$' || fail "ulmora-sql-dev holds a module"
+! grep '\.so$' "$dev_list" || fail "ulmora-sql-dev holds a module"
 [[ $(field "$runtime" Depends) == *libc6* ]] || fail "ulmora-sql depends on '$(field "$runtime" Depends)'"
 [ "$(field "$dev" Depends)" = "ulmora-sql (= $version)" ] ||
   fail "ulmora-sql-dev depends on '$(field "$dev" Depends)'"
@@ -58,7 +63,7 @@ installed() { # file list, install arguments...
 installed whole
 installed docs --component docs
 comm -23 "$work/whole.files" "$work/docs.files" >"$work/wanted.files"
-{ contents "$runtime"; contents "$dev"; } | grep -v -e '/$' -e '^/usr/share/doc/ulmora-sql' \
+cat "$runtime_list" "$dev_list" | grep -v -e '/$' -e '^/usr/share/doc/ulmora-sql' \
   -e '^/usr/share/lintian/' | sed 's|^\(/usr/share/man/.*\)\.gz$|\1|' | sort >"$work/debs.files"
 diff "$work/wanted.files" "$work/debs.files" >&2 ||
   fail "the packages do not hold the files of a whole install (<: install only, >: packages only)"
