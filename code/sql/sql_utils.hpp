@@ -3,10 +3,12 @@
 ** @brief The C++ layer of the Ulmora SQL module: owners, views, typed results and
 ** error codes over the C interface of sql_utils.h, header-only, for C++17 and later.
 **
-** Include it as <sql_utils.hpp>, from the same include directory as <sql_utils.h>,
-** and link the same module (the CMake target UlmoraSQL::SQL, or
-** "pkg-config --cflags --libs ulmora-sql"). It adds nothing to the module: every
-** function here is inline and calls the exported C functions.
+** Include it as <sql_utils.hpp>, from the same include directory as <sql_utils.h>
+** and sql_where.h (the WHERE renderer, which it wraps). It adds nothing to the
+** module: every function here is inline and calls the exported C functions. As it
+** allocates through the low-level services, a program links both modules: the CMake
+** targets UlmoraSQL::SQL and UlmoraSQL::GenLowLevel, or
+** "pkg-config --cflags --libs ulmora-sql", which gives both.
 **
 ** The layer keeps the module's rules. It allocates only through the low-level
 ** services, never with new, malloc or std::string; its answers are views into the
@@ -24,6 +26,7 @@
 #define ULMORA_SQL_UTILS_HPP
 
 #include "sql_utils.h"
+#include "sql_where.h"
 #include "gen_lowlevel.h"
 
 #if !(__cplusplus >= 201703L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201703L))
@@ -274,6 +277,13 @@ enum class dialect : int {
   classic = 0,  /**< names "VARCHAR2", "NUMBER(16,8)", "NUMBER", "LONG", "NUMBER" */
   portable = 1, /**< names "VARCHAR", "FLOAT", "INT", "TEXT", "INT": names that SQLite and
                      PostgreSQL both accept */
+};
+
+/** @brief How the WHERE renderer writes the place of a value (SQL_WHERE_*). */
+enum class placeholder : int {
+  dollar = SQL_WHERE_DOLLAR,     /**< numbered `$1`, `$2`, ...: PostgreSQL, SQLite */
+  question = SQL_WHERE_QUESTION, /**< `?`, bound by position: SQLite, ODBC */
+  colon = SQL_WHERE_COLON,       /**< numbered `:1`, `:2`, ...: SQLite and others */
 };
 
 /** @brief The number of a code, for the C functions.
@@ -719,6 +729,9 @@ class owner {
 
 }  // namespace detail
 
+class search;
+class where_values;
+
 /** @brief An SQL text buffer (sql_str) that frees its block when it ends. */
 class str : public detail::owner<sql_str, detail::str_release> {
  public:
@@ -769,6 +782,34 @@ class str : public detail::owner<sql_str, detail::str_release> {
     if (!rec_.s) return status();
     return status(sql__utils_copy_str(&rec_, &to.rec_));
   }
+  /** @brief Appends a checked name between double quotes (sql_where_add_name), as
+  ** the names of a statement around its WHERE clause are written.
+  ** @param name the name
+  ** @return SQL_OK; SQL_ERR_BAD_ID for an empty name; SQL_ERR_NO_MEMORY. After a
+  ** failure the text is as it was. */
+  status append_name(const identifier &name) noexcept {
+    return status(sql_where_add_name(&rec_, name.c_str()));
+  }
+  /** @brief Appends one placeholder (sql_where_add_placeholder), for the values of
+  ** a statement that the caller writes itself, such as those of an INSERT.
+  ** @param style the placeholder style
+  ** @param number its number, 1 or more (not written for placeholder::question)
+  ** @return SQL_OK; SQL_ERR_INTERNAL for a number below 1; SQL_ERR_NO_MEMORY */
+  status append_placeholder(placeholder style, int number) noexcept {
+    return status(sql_where_add_placeholder(&rec_, code_of(style), number));
+  }
+  /** @brief Appends the WHERE clause of a search (sql_where_append): " WHERE " and
+  ** its conditions joined by " AND ", names quoted, each value a placeholder whose
+  ** text goes to values, never into the statement. Nothing for an empty search.
+  ** @param conditions the search
+  ** @param style the placeholder style
+  ** @param first the number of the first placeholder, 1 or more
+  ** @param values receives the values to bind, in placeholder order
+  ** @return SQL_OK; SQL_ERR_BAD_ID for an empty name in a condition; SQL_ERR_NO_OP;
+  ** SQL_ERR_NO_MEMORY; SQL_ERR_INTERNAL for a bad first number. After a failure the
+  ** text is as it was and values holds none. */
+  inline status append_where(const search &conditions, placeholder style, int first,
+                             where_values &values) noexcept;
 };
 
 /** @brief A search (sql_search): up to 20 conditions, built from checked names. It
@@ -841,6 +882,52 @@ class search : public detail::owner<sql_search, detail::search_release> {
     return status(sql__utils_copy_search(&rec_, &to.rec_));
   }
 };
+
+/** @brief The values that a WHERE clause binds, in placeholder order (sql_where):
+** each a terminated text of the record's own, a LIKE value as its pattern. It holds
+** no pointer and owns no block, so it may be copied and kept after the search
+** changes. */
+class where_values {
+ public:
+  /** @brief No values. */
+  where_values() noexcept = default;
+  /** @brief The number of values.
+  ** @return 0 to 20 */
+  int size() const noexcept { return rec_.num_values > 0 ? rec_.num_values : 0; }
+  /** @brief Whether there is no value.
+  ** @return true when none */
+  bool empty() const noexcept { return size() == 0; }
+  /** @brief A value, for an interface that binds terminated texts.
+  ** @param index 0 to size() - 1, the value of the index-th placeholder
+  ** @return the text */
+  const char *c_str(int index) const noexcept { return rec_.values[index]; }
+  /** @brief A value as a view.
+  ** @param index 0 to size() - 1
+  ** @return the view */
+  std::string_view operator[](int index) const noexcept { return rec_.values[index]; }
+  /** @brief One value's text in the record. */
+  using value_text = char[ULMORA_SQL_WHERE_VALUE_SIZE];
+  /** @brief The first value, for range-for (each converts to std::string_view).
+  ** @return its address */
+  const value_text *begin() const noexcept { return rec_.values; }
+  /** @brief Past the last value.
+  ** @return its address */
+  const value_text *end() const noexcept { return rec_.values + size(); }
+  /** @brief The record, for the C functions.
+  ** @return its address */
+  sql_where *get() noexcept { return &rec_; }
+  /** @brief The record, to read.
+  ** @return its address */
+  const sql_where *get() const noexcept { return &rec_; }
+
+ private:
+  sql_where rec_{};
+};
+
+inline status str::append_where(const search &conditions, placeholder style, int first,
+                                where_values &values) noexcept {
+  return status(sql_where_append(&rec_, conditions.get(), code_of(style), first, values.get()));
+}
 
 /** @brief A fetch attribute list (sql_fetch) that frees its array when it ends. */
 class fetch : public detail::owner<sql_fetch, detail::fetch_release> {

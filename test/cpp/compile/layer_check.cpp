@@ -72,6 +72,13 @@ std::size_t layer_check() {
   st = search.add(*id, *id, sql::op::like, "*a*");
   st = search.add_columns(*id, *id, sql::op::lt, *id, *id);
   st = search.ignore_case();
+  sql::where_values values;
+  st = text.append_name(*id);
+  st = text.append_placeholder(sql::placeholder::colon, 1);
+  st = text.append_where(search, sql::placeholder::dollar, 2, values);
+  for (std::string_view value : values) sum += value.size();
+  sum += static_cast<std::size_t>(values.size()) + values.empty() + values[0].size() +
+         std::string_view(values.c_str(0)).size() + (values.get() != nullptr);
   sql::search search2;
   st = search.copy_to(search2);
   for (const sql_cond &cond : search2) sum += static_cast<std::size_t>(cond.op);
@@ -102,11 +109,11 @@ std::size_t layer_check() {
   sql::fetch attrs, attrs2;
   st = attrs.copy_to(attrs2);
   for (const sql_fetch_attr &attr : attrs2) sum += static_cast<std::size_t>(attr.len);
-  sql::rec values;
-  for (const sql_rec_val &val : values) sum += static_cast<std::size_t>(val.type);
-  sum += static_cast<std::size_t>(attrs.size() + values.size());
-  st = values.reset();
-  sql_rec raw = values.release();
+  sql::rec rec_values;
+  for (const sql_rec_val &val : rec_values) sum += static_cast<std::size_t>(val.type);
+  sum += static_cast<std::size_t>(attrs.size() + rec_values.size());
+  st = rec_values.reset();
+  sql_rec raw = rec_values.release();
   sql::rec adopted(std::move(raw));
 
   sql::buffer block = sql::buffer::make(16);
