@@ -1,0 +1,435 @@
+/*
+** The WHERE renderer against a real database (where_db.h): over a fixture table,
+** each search of a table of cases, built as a caller builds it (names checked by
+** sql__utils_val_sql_id, conditions by the module's builders), rendered by
+** sql_where_append in each placeholder style the database reads, with and without
+** placeholders of the statement's own before the clause, finds exactly the rows
+** that a plain filter written here finds. No value is ever in the text: the text of
+** a search is the same whatever its values. Hostile names are refused by the
+** identifier check; written unchecked, quoted, they name a column that does not
+** exist and run nothing.
+*/
+#include "sql_test.h"
+#include "sql_where.h"
+#include "where_db.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Text = std::optional<std::string>;
+
+/* One row of the fixture table; an empty optional is SQL null. */
+struct Row {
+  int id;
+  Text name, city;
+  std::optional<double> spent;
+  std::optional<int> budget;
+  Text note, odd; /* odd: the column named odd"col */
+};
+
+/* Names, cities and notes that hold what patterns and quotes trip over. */
+const std::vector<Row> kRows = {
+    {1, "Anna", "Berlin", 420.5, 600, "50% off", "x"},
+    {2, "bruno", "berlin", 980, 900, {}, {}},
+    {3, "Carla", "BERLIN", {}, 500, "a_b", "y"},
+    {4, "Dmitri", "Paris", 1250, 1000, "back\\slash", {}},
+    {5, "O'Hara", {}, 200, 200, "say \"hi\"", {}},
+    {6, "star*", "Lisbon", 95, {}, "100%", {}},
+    {7, "under_score", "Madrid", 300, 300, "a*b", {}},
+    {8, "percent%", "Rome", 500, 600, "acb", {}},
+    {9, "back\\slash", "Oslo", 640, 800, "AB", {}},
+    {10, {}, "Berlin", 0, 0, {}, {}},
+    {11, "Zoe", "paris", 700, 650, "50%", {}},
+    {12, "anna", "Berlin", 420.5, 600, "a\\_b", {}},
+};
+
+/* The second table, for conditions between the tables. */
+struct Plan {
+  std::string city;
+  int cap;
+  std::string pat; /* a LIKE pattern in the database's own form */
+};
+const std::vector<Plan> kPlans = {{"Berlin", 700, "A%"}, {"paris", 2000, "%o%"}};
+
+std::string low(std::string s) {
+  for (char &c : s) c = (char)std::tolower((unsigned char)c);
+  return s;
+}
+bool has(const Text &t, const std::string &part) {
+  return t && t->find(part) != std::string::npos;
+}
+bool starts(const Text &t, const std::string &head) { return t && t->rfind(head, 0) == 0; }
+bool ends(const Text &t, const std::string &tail) {
+  return t && t->size() >= tail.size() &&
+         t->compare(t->size() - tail.size(), tail.size(), tail) == 0;
+}
+Text lowered(const Text &t) { return t ? Text(low(*t)) : t; }
+
+/* The text of a value as the database receives it. */
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+/* The plain filter of a case: does this row, beside this row of the plan, pass. */
+using Filter = std::function<bool(const Row &, const Plan &)>;
+
+/* A search built as a caller builds one: every name checked first. */
+struct Search {
+  sql_search s{};
+  static std::string checked(const char *name) {
+    std::string id = name;
+    EXPECT_EQ(sql__utils_val_sql_id(&id[0], "name"), SQL_OK) << name;
+    return id.c_str();
+  }
+  Search &value(const char *table, const char *name, int op, const char *val) {
+    EXPECT_EQ(
+        sql__utils_build_ascii_cond(checked(table).c_str(), checked(name).c_str(), val, op, &s),
+        SQL_OK);
+    return *this;
+  }
+  Search &field(const char *table, const char *name, int op, const char *table2,
+                const char *name2) {
+    EXPECT_EQ(sql__utils_build_field_cond(checked(table).c_str(), checked(name).c_str(), op,
+                                          checked(table2).c_str(), checked(name2).c_str(), &s),
+              SQL_OK);
+    return *this;
+  }
+  Search &not_sensitive() {
+    EXPECT_EQ(sql__utils_set_ascii_cond_not_sensitive(&s), SQL_OK);
+    return *this;
+  }
+  /* The operator of the last condition, set by hand past the builders' rule. */
+  Search &op(int code) {
+    s.conds[s.num_conds - 1].op = code;
+    return *this;
+  }
+  /* A name that no check would accept, written into the last condition by hand. */
+  Search &unchecked_name(const char *name) {
+    std::snprintf(s.conds[s.num_conds - 1].name, sizeof s.conds[0].name, "%s", name);
+    return *this;
+  }
+};
+
+struct Case {
+  const char *what;
+  std::function<void(Search &)> build;
+  Filter keep;
+};
+
+const char *const F = "Fixture"; /* checked: "fixture" */
+const char *const P = "plan";
+
+const std::vector<Case> &cases() {
+  static const std::vector<Case> all = {
+      {"no condition: every row", [](Search &) {},
+       [](const Row &, const Plan &) { return true; }},
+      {"=", [](Search &s) { s.value(F, "name", SQL_OP_EQ, "Anna"); },
+       [](const Row &r, const Plan &) { return r.name == "Anna"; }},
+      {"!=, never a null", [](Search &s) { s.value(F, "Name", SQL_OP_NE, "Anna"); },
+       [](const Row &r, const Plan &) { return r.name && r.name != "Anna"; }},
+      {"< of numbers", [](Search &s) { s.value(F, "spent", SQL_OP_LT, "300"); },
+       [](const Row &r, const Plan &) { return r.spent && *r.spent < 300; }},
+      {"<= of numbers", [](Search &s) { s.value(F, "spent", SQL_OP_LE, "300"); },
+       [](const Row &r, const Plan &) { return r.spent && *r.spent <= 300; }},
+      {"> of numbers", [](Search &s) { s.value(F, "spent", SQL_OP_GT, "640"); },
+       [](const Row &r, const Plan &) { return r.spent && *r.spent > 640; }},
+      {">= of numbers", [](Search &s) { s.value(F, "spent", SQL_OP_GE, "640"); },
+       [](const Row &r, const Plan &) { return r.spent && *r.spent >= 640; }},
+      {"= of integers", [](Search &s) { s.value(F, "budget", SQL_OP_EQ, "600"); },
+       [](const Row &r, const Plan &) { return r.budget == 600; }},
+      {"!= of integers", [](Search &s) { s.value(F, "budget", SQL_OP_NE, "600"); },
+       [](const Row &r, const Plan &) { return r.budget && r.budget != 600; }},
+      {"< of texts, by bytes", [](Search &s) { s.value(F, "name", SQL_OP_LT, "D"); },
+       [](const Row &r, const Plan &) { return r.name && *r.name < "D"; }},
+      {">= of texts, by bytes", [](Search &s) { s.value(F, "name", SQL_OP_GE, "a"); },
+       [](const Row &r, const Plan &) { return r.name && *r.name >= "a"; }},
+      {"IS NULL of a text", [](Search &s) { s.value(F, "city", SQL_OP_IS_NULL, ""); },
+       [](const Row &r, const Plan &) { return !r.city; }},
+      {"IS NULL of a number", [](Search &s) { s.value(F, "spent", SQL_OP_IS_NULL, "x"); },
+       [](const Row &r, const Plan &) { return !r.spent; }},
+      {"IS NULL marked case-insensitive",
+       [](Search &s) { s.value(F, "note", SQL_OP_IS_NULL, "").not_sensitive(); },
+       [](const Row &r, const Plan &) { return !r.note; }},
+      {"= compares case", [](Search &s) { s.value(F, "city", SQL_OP_EQ, "berlin"); },
+       [](const Row &r, const Plan &) { return r.city == "berlin"; }},
+      {"case-insensitive =",
+       [](Search &s) { s.value(F, "city", SQL_OP_EQ, "berlin").not_sensitive(); },
+       [](const Row &r, const Plan &) { return lowered(r.city) == "berlin"; }},
+      {"case-insensitive !=",
+       [](Search &s) { s.value(F, "city", SQL_OP_NE, "BERLIN").not_sensitive(); },
+       [](const Row &r, const Plan &) { return r.city && low(*r.city) != "berlin"; }},
+      {"case-insensitive <",
+       [](Search &s) { s.value(F, "name", SQL_OP_LT, "c").not_sensitive(); },
+       [](const Row &r, const Plan &) { return r.name && low(*r.name) < "c"; }},
+      {"LIKE compares case", [](Search &s) { s.value(F, "name", SQL_OP_LIKE, "*O*"); },
+       [](const Row &r, const Plan &) { return has(r.name, "O"); }},
+      {"case-insensitive LIKE",
+       [](Search &s) { s.value(F, "name", SQL_OP_LIKE, "*O*").not_sensitive(); },
+       [](const Row &r, const Plan &) { return has(lowered(r.name), "o"); }},
+      {"LIKE: * anywhere", [](Search &s) { s.value(F, "name", SQL_OP_LIKE, "*a*"); },
+       [](const Row &r, const Plan &) { return has(r.name, "a"); }},
+      {"LIKE: * at the end only", [](Search &s) { s.value(F, "name", SQL_OP_LIKE, "star*"); },
+       [](const Row &r, const Plan &) { return starts(r.name, "star"); }},
+      {"LIKE: * at the start only", [](Search &s) { s.value(F, "name", SQL_OP_LIKE, "*a"); },
+       [](const Row &r, const Plan &) { return ends(r.name, "a"); }},
+      {"LIKE: a % of the value is no wildcard",
+       [](Search &s) { s.value(F, "name", SQL_OP_LIKE, "*%*"); },
+       [](const Row &r, const Plan &) { return has(r.name, "%"); }},
+      {"LIKE: a _ of the value is no wildcard",
+       [](Search &s) { s.value(F, "name", SQL_OP_LIKE, "*_*"); },
+       [](const Row &r, const Plan &) { return has(r.name, "_"); }},
+      {"LIKE: a \\ of the value is no escape",
+       [](Search &s) { s.value(F, "name", SQL_OP_LIKE, "*\\*"); },
+       [](const Row &r, const Plan &) { return has(r.name, "\\"); }},
+      {"LIKE: a \\ before a _", [](Search &s) { s.value(F, "note", SQL_OP_LIKE, "*\\_*"); },
+       [](const Row &r, const Plan &) { return has(r.note, "\\_"); }},
+      {"LIKE: a quote", [](Search &s) { s.value(F, "name", SQL_OP_LIKE, "*'*"); },
+       [](const Row &r, const Plan &) { return has(r.name, "'"); }},
+      {"LIKE: double quotes", [](Search &s) { s.value(F, "note", SQL_OP_LIKE, "*\"hi\"*"); },
+       [](const Row &r, const Plan &) { return has(r.note, "\"hi\""); }},
+      {"LIKE: a % before the *", [](Search &s) { s.value(F, "note", SQL_OP_LIKE, "50%*"); },
+       [](const Row &r, const Plan &) { return starts(r.note, "50%"); }},
+      {"LIKE between two letters", [](Search &s) { s.value(F, "note", SQL_OP_LIKE, "a*b"); },
+       [](const Row &r, const Plan &) { return starts(r.note, "a") && ends(r.note, "b"); }},
+      {"LIKE without * is an =, _ as it stands",
+       [](Search &s) { s.value(F, "note", SQL_OP_LIKE, "a_b"); },
+       [](const Row &r, const Plan &) { return r.note == "a_b"; }},
+      {"LIKE set by hand without *: the exact text",
+       [](Search &s) { s.value(F, "note", SQL_OP_EQ, "a_b").op(SQL_OP_LIKE); },
+       [](const Row &r, const Plan &) { return r.note == "a_b"; }},
+      {"= of a literal *", [](Search &s) { s.value(F, "note", SQL_OP_EQ, "a*b"); },
+       [](const Row &r, const Plan &) { return r.note == "a*b"; }},
+      {"= of a quote", [](Search &s) { s.value(F, "name", SQL_OP_EQ, "O'Hara"); },
+       [](const Row &r, const Plan &) { return r.name == "O'Hara"; }},
+      {"a hostile value is only a value",
+       [](Search &s) {
+         s.value(F, "name", SQL_OP_EQ, "x' OR 'a'='a").value(F, "name", SQL_OP_NE, "Anna' --");
+       },
+       [](const Row &, const Plan &) { return false; }},
+      {"column = column", [](Search &s) { s.field(F, "spent", SQL_OP_EQ, F, "budget"); },
+       [](const Row &r, const Plan &) { return r.spent && r.budget && *r.spent == *r.budget; }},
+      {"column < column", [](Search &s) { s.field(F, "spent", SQL_OP_LT, F, "budget"); },
+       [](const Row &r, const Plan &) { return r.spent && r.budget && *r.spent < *r.budget; }},
+      {"column >= column", [](Search &s) { s.field(F, "spent", SQL_OP_GE, F, "budget"); },
+       [](const Row &r, const Plan &) { return r.spent && r.budget && *r.spent >= *r.budget; }},
+      {"column = column of another table",
+       [](Search &s) { s.field(F, "city", SQL_OP_EQ, P, "city"); },
+       [](const Row &r, const Plan &p) { return r.city == p.city; }},
+      {"case-insensitive column = column",
+       [](Search &s) { s.field(F, "city", SQL_OP_EQ, P, "city").not_sensitive(); },
+       [](const Row &r, const Plan &p) { return lowered(r.city) == low(p.city); }},
+      {"a column's own pattern, set by hand",
+       [](Search &s) { s.field(F, "name", SQL_OP_EQ, P, "pat").op(SQL_OP_LIKE); },
+       [](const Row &r, const Plan &p) {
+         return p.pat == "A%" ? starts(r.name, "A") : has(r.name, "o");
+       }},
+      {"a column's own pattern, case-insensitive",
+       [](Search &s) {
+         s.field(F, "name", SQL_OP_EQ, P, "pat").op(SQL_OP_LIKE).not_sensitive();
+       },
+       [](const Row &r, const Plan &p) {
+         return p.pat == "A%" ? starts(lowered(r.name), "a") : has(lowered(r.name), "o");
+       }},
+      {"conditions of both kinds joined",
+       [](Search &s) {
+         s.field(F, "city", SQL_OP_EQ, P, "city")
+             .not_sensitive()
+             .field(F, "spent", SQL_OP_LE, P, "cap");
+       },
+       [](const Row &r, const Plan &p) {
+         return lowered(r.city) == low(p.city) && r.spent && *r.spent <= p.cap;
+       }},
+      {"the example's search",
+       [](Search &s) {
+         s.value(F, "name", SQL_OP_LIKE, "*a*")
+             .value(F, "city", SQL_OP_EQ, "berlin")
+             .not_sensitive()
+             .value(F, "spent", SQL_OP_LE, "900")
+             .field(F, "spent", SQL_OP_LT, F, "budget");
+       },
+       [](const Row &r, const Plan &) {
+         return has(r.name, "a") && lowered(r.city) == "berlin" && r.spent && *r.spent <= 900 &&
+                r.budget && *r.spent < *r.budget;
+       }},
+      {"twenty conditions",
+       [](Search &s) {
+         for (int c = 0; c < ULMORA_SQL_MAX_CONDS; c++)
+           s.value(F, "spent", SQL_OP_GE, std::to_string(c * 10).c_str());
+       },
+       [](const Row &r, const Plan &) { return r.spent && *r.spent >= 190; }},
+      {"a quoted name with a quote in it",
+       [](Search &s) { s.value(F, "city", SQL_OP_EQ, "x").unchecked_name("odd\"col"); },
+       [](const Row &r, const Plan &) { return r.odd == "x"; }},
+  };
+  return all;
+}
+
+/* ---- The database's side ------------------------------------------------------------ */
+
+std::string row_value(const Text &t) { return t ? *t : ""; }
+
+/* The fixture, made once for the program. */
+void make_fixture() {
+  static bool made = false;
+  if (made) return;
+  std::string error;
+  ASSERT_TRUE(where_db::open(&error)) << where_db::name() << ": " << error;
+  const char *const ddl[] = {
+      "CREATE TABLE \"fixture\" (\"id\" INT, \"name\" VARCHAR(64), \"city\" VARCHAR(64), "
+      "\"spent\" FLOAT, \"budget\" INT, \"note\" TEXT, \"odd\"\"col\" VARCHAR(64))",
+      "CREATE TABLE \"plan\" (\"city\" VARCHAR(64), \"cap\" INT, \"pat\" VARCHAR(64))",
+  };
+  for (const char *sql : ddl)
+    ASSERT_TRUE(where_db::run(sql, SQL_WHERE_DOLLAR, {}, nullptr, &error)) << error;
+  for (const Row &r : kRows) {
+    const std::string id = std::to_string(r.id), spent = r.spent ? number(*r.spent) : "",
+                      budget = r.budget ? std::to_string(*r.budget) : "";
+    const std::string name = row_value(r.name), city = row_value(r.city),
+                      note = row_value(r.note), odd = row_value(r.odd);
+    std::vector<const char *> values = {id.c_str(),
+                                        r.name ? name.c_str() : nullptr,
+                                        r.city ? city.c_str() : nullptr,
+                                        r.spent ? spent.c_str() : nullptr,
+                                        r.budget ? budget.c_str() : nullptr,
+                                        r.note ? note.c_str() : nullptr,
+                                        r.odd ? odd.c_str() : nullptr};
+    ASSERT_TRUE(where_db::run("INSERT INTO \"fixture\" VALUES ($1, $2, $3, $4, $5, $6, $7)",
+                              SQL_WHERE_DOLLAR, values, nullptr, &error))
+        << error;
+  }
+  for (const Plan &p : kPlans) {
+    const std::string cap = std::to_string(p.cap);
+    ASSERT_TRUE(where_db::run("INSERT INTO \"plan\" VALUES ($1, $2, $3)", SQL_WHERE_DOLLAR,
+                              {p.city.c_str(), cap.c_str(), p.pat.c_str()}, nullptr, &error))
+        << error;
+  }
+  made = true;
+}
+
+/* The rows the plain filter keeps, in id order. */
+std::vector<int> expected(const Filter &keep) {
+  std::vector<int> ids;
+  for (const Row &r : kRows)
+    if (std::any_of(kPlans.begin(), kPlans.end(), [&](const Plan &p) { return keep(r, p); }))
+      ids.push_back(r.id);
+  return ids;
+}
+
+/* The query of a search: the ids of the fixture's rows that pass it beside some row
+** of the plan. With pre, the statement has a placeholder of its own before the
+** clause, which then numbers from 2. Returns the text; values receives what to bind. */
+std::string query(const sql_search &search, int style, bool pre,
+                  std::vector<std::string> *values) {
+  sql_str sql{};
+  sql_where where;
+  int status = sql__utils_add_str(&sql, "SELECT DISTINCT \"fixture\".\"id\" FROM ", 0);
+  if (status == SQL_OK) status = sql_where_add_name(&sql, "fixture");
+  if (status == SQL_OK) status = sql__utils_add_str(&sql, ", ", 0);
+  if (status == SQL_OK) status = sql_where_add_name(&sql, "plan");
+  if (pre) {
+    if (status == SQL_OK) status = sql__utils_add_str(&sql, ", (SELECT CAST(", 0);
+    if (status == SQL_OK) status = sql_where_add_placeholder(&sql, style, 1);
+    if (status == SQL_OK)
+      status = sql__utils_add_str(&sql, " AS INTEGER) AS \"k\") AS \"pre\"", 0);
+  }
+  if (status == SQL_OK) status = sql_where_append(&sql, &search, style, pre ? 2 : 1, &where);
+  if (status == SQL_OK) status = sql__utils_add_str(&sql, " ORDER BY 1", 0);
+  EXPECT_EQ(status, SQL_OK);
+  const std::string text = sql.s ? sql.s : "";
+  EXPECT_EQ(sql__utils_free_str(&sql), SQL_OK);
+  values->clear();
+  if (pre) values->push_back("1");
+  if (status == SQL_OK)
+    for (int v = 0; v < where.num_values; v++) values->push_back(where.values[v]);
+  return text;
+}
+
+std::vector<const char *> pointers(const std::vector<std::string> &values) {
+  std::vector<const char *> out;
+  for (const std::string &v : values) out.push_back(v.c_str());
+  return out;
+}
+
+using WhereDbTest = SqlTest;
+
+/* Every case in every style finds the plain filter's rows, and its text is the same
+** whatever its values: no value is in it. */
+TEST_F(WhereDbTest, EverySearchFindsThePlainFiltersRows) {
+  ASSERT_NO_FATAL_FAILURE(make_fixture());
+  for (int style : where_db::styles())
+    for (bool pre : {false, true})
+      for (const Case &c : cases()) {
+        SCOPED_TRACE(std::string(where_db::name()) + ", style " + std::to_string(style) +
+                     (pre ? ", numbered from 2" : "") + ": " + c.what);
+        next_case();
+        Search s;
+        c.build(s);
+        std::vector<std::string> values, other_values;
+        const std::string text = query(s.s, style, pre, &values);
+        sql_search other = s.s;
+        for (int k = 0; k < other.num_conds; k++) std::strcpy(other.conds[k].value.s, "~");
+        EXPECT_EQ(query(other, style, pre, &other_values), text) << "the text holds a value";
+        for (size_t v = pre; v < values.size(); v++) {
+          if (values[v].size() >= 3) {
+            EXPECT_EQ(text.find(values[v]), std::string::npos) << values[v];
+          }
+        }
+        std::vector<int> ids;
+        std::string error;
+        EXPECT_TRUE(where_db::run(text, style, pointers(values), &ids, &error)) << text << "\n"
+                                                                                << error;
+        EXPECT_EQ(ids, expected(c.keep)) << text;
+      }
+}
+
+/* Hostile names are refused by the identifier check, so no search holds them. The
+** same names written into a search unchecked are quoted whole: the database finds no
+** such column and runs nothing of them, and the fixture is still all there. */
+TEST_F(WhereDbTest, HostileNamesAreRefusedAndQuotedNamesRunNothing) {
+  ASSERT_NO_FATAL_FAILURE(make_fixture());
+  const char *const hostile[] = {
+      "name\" OR \"1\"=\"1",
+      "name; DROP TABLE fixture",
+      "name--",
+      "na me",
+      "",
+      "name_of_nineteen_ch",
+      "na\xc3\xafve",
+      "\"fixture\".\"name\"",
+  };
+  for (const char *name : hostile) {
+    SCOPED_TRACE(name);
+    next_case();
+    std::string id = name;
+    EXPECT_EQ(sql__utils_val_sql_id(&id[0], "column"), SQL_ERR_BAD_ID);
+    if (!*name) continue; /* an empty name the renderer refuses too (unit tests) */
+    for (int style : where_db::styles()) {
+      Search s;
+      s.value(F, "name", SQL_OP_EQ, "Anna").unchecked_name(name);
+      std::vector<std::string> values;
+      const std::string text = query(s.s, style, false, &values);
+      std::vector<int> ids;
+      std::string error;
+      EXPECT_FALSE(where_db::run(text, style, pointers(values), &ids, &error)) << text;
+      EXPECT_TRUE(ids.empty());
+    }
+  }
+  std::vector<int> ids;
+  std::string error;
+  ASSERT_TRUE(where_db::run("SELECT \"id\" FROM \"fixture\" ORDER BY 1", SQL_WHERE_DOLLAR, {},
+                            &ids, &error))
+      << error;
+  EXPECT_EQ(ids.size(), kRows.size());
+}
+
+}  // namespace
