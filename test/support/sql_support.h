@@ -22,7 +22,9 @@ namespace support {
 /* ---- Cells and sets ------------------------------------------------------------------ */
 
 /* The bytes of one cell of a column of this type code. A code of no type is laid
-** out as an int, as a caller's layout may choose. */
+** out as an int, as a caller's layout may choose. The tests' own statement of the
+** layout, kept apart from the module's table and the header's sql_cell_size on
+** purpose: it is the oracle that a test holds both to. */
 size_t cell_width(int type);
 
 /* A zeroed block of at least one byte from gen__mem_malloc, as a caller allocates. */

@@ -276,7 +276,8 @@ const std::vector<Case> &cases() {
 
 /* ---- The database's side ------------------------------------------------------------ */
 
-std::string row_value(const Text &t) { return t ? *t : ""; }
+/* A text of the fixture as a value to bind: null for SQL null. */
+const char *text(const Text &t) { return t ? t->c_str() : nullptr; }
 
 /* The fixture, made once for the program. */
 void make_fixture() {
@@ -294,15 +295,13 @@ void make_fixture() {
   for (const Row &r : kRows) {
     const std::string id = std::to_string(r.id), spent = r.spent ? number(*r.spent) : "",
                       budget = r.budget ? std::to_string(*r.budget) : "";
-    const std::string name = row_value(r.name), city = row_value(r.city),
-                      note = row_value(r.note), odd = row_value(r.odd);
-    std::vector<const char *> values = {id.c_str(),
-                                        r.name ? name.c_str() : nullptr,
-                                        r.city ? city.c_str() : nullptr,
-                                        r.spent ? spent.c_str() : nullptr,
-                                        r.budget ? budget.c_str() : nullptr,
-                                        r.note ? note.c_str() : nullptr,
-                                        r.odd ? odd.c_str() : nullptr};
+    const std::vector<const char *> values = {id.c_str(),
+                                              text(r.name),
+                                              text(r.city),
+                                              r.spent ? spent.c_str() : nullptr,
+                                              r.budget ? budget.c_str() : nullptr,
+                                              text(r.note),
+                                              text(r.odd)};
     ASSERT_TRUE(where_db::run("INSERT INTO \"fixture\" VALUES ($1, $2, $3, $4, $5, $6, $7)",
                               SQL_WHERE_DOLLAR, values, nullptr, &error))
         << error;

@@ -7,8 +7,6 @@
 
 #include <sqlite3.h>
 
-#include <cstdlib>
-
 namespace where_db {
 
 namespace {
