@@ -15,8 +15,6 @@
 
 namespace {
 
-const char kLogFile[] = "standin_log.txt";
-
 /* Names the stand-in's log file, or none (null): then it writes to standard error. */
 void set_log_file(const char *path) {
 #ifdef _WIN32
@@ -29,17 +27,28 @@ void set_log_file(const char *path) {
 #endif
 }
 
+/* The running case's own log file: each case is a CTest test of its own, and CTest
+** runs several at once in the one working directory. */
+std::string case_log_file() {
+  const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string("standin_log_") + test->test_suite_name() + "." + test->name();
+  for (char &c : name)
+    if (c == '/') c = '_'; /* the parts of a parameterised name */
+  return name + ".txt";
+}
+
 /* What the stand-in appends to its log file during calls(). */
 template <class F>
 std::string logged_by(F calls) {
-  std::remove(kLogFile);
-  set_log_file(kLogFile);
+  const std::string file = case_log_file();
+  std::remove(file.c_str());
+  set_log_file(file.c_str());
   calls();
-  std::ifstream in(kLogFile); /* text mode: a Windows line end reads as "\n" */
+  std::ifstream in(file); /* text mode: a Windows line end reads as "\n" */
   std::stringstream text;
   text << in.rdbuf();
   in.close();
-  std::remove(kLogFile);
+  std::remove(file.c_str());
   return text.str();
 }
 
