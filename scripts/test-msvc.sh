@@ -16,6 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source scripts/ctest.sh
 fail() { echo "test-msvc: $*" >&2; exit 1; }
 mingw=/usr/x86_64-w64-mingw32
 # The LLVM tools of the installed clang, by Debian's versioned names.
@@ -54,7 +55,7 @@ for m in SQL GenLowLevel; do
   cmp -s "$msvc/bin/Release/Ulmora.win64.opt.$m.dll" "$suite/bin/Ulmora.win64.opt.$m.dll" ||
     fail "the suite's tree does not hold the MSVC-ABI $m DLL"
 done
-ctest --preset win64-msvc-suite
+run_ctest --preset win64-msvc-suite
 
 echo "== MSVC-style import libraries: clang-cl and lld-link against an installed .lib"
 work=$(mktemp -d)

@@ -7,14 +7,17 @@
 #
 # Adding a stage: one line `stage NAME COMMAND...` in the list at the bottom (a shell
 # function for a command of several steps; the packages it needs go into the one
-# need_packages call). A stage's tests are counted from the CTest summaries it prints
-# ("... tests passed, F tests failed out of T"); a stage that prints none counts as
-# one test. A test that CTest reports as skipped or not run counts as failed: a stage
-# runs every test it has. A stage that fails counts at least one failure; the next
-# stage still runs.
+# need_packages call). CTest keeps the score: a stage runs its tests through run_ctest
+# (scripts/ctest.sh), all at once with the machine's job count, and each run writes a
+# JUnit file into the stage's own folder of results. The stage's tests are the test
+# cases of those files: one that passed counts as passed, any other (failed, skipped,
+# not run, disabled) as failed, as a stage runs every test it has. A stage that
+# writes none counts as one test, which passed if its command did. A stage whose
+# command fails counts at least one failure; the next stage still runs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source scripts/ctest.sh
 
 # The example programs need SQLite, libpq and a PostgreSQL server; the header checks
 # unixODBC's headers; the ABI check abigail-tools; the MSVC-ABI build clang-cl,
@@ -30,21 +33,19 @@ need_packages cmake ninja-build g++ make pkg-config binutils libgtest-dev google
   exit 1
 }
 
-# ThreadSanitizer and libFuzzer's sanitizers map fixed shadow memory, which the
-# address-space randomisation of some kernels gets in the way of: where setarch can,
-# their stages run without it.
-norandom=()
-if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
-
-# A preset's configure, build and test steps.
-workflow() { cmake --workflow --preset "$1"; }
+# A preset's configure, build and test steps; the test step's options after the name.
+workflow() {
+  local preset=$1
+  shift
+  cmake --preset "$preset" && cmake --build --preset "$preset" && run_ctest "$@" --preset "$preset"
+}
 
 # The native suite.
 linux() { workflow release; }
 
 # The binary interface against its stored description (test/abi/): the check must
 # be there (abigail-tools installed above) and pass.
-abi() { release_built && ctest --test-dir build-release -R '^sql_abi$' --no-tests=error --output-on-failure; }
+abi() { release_built && run_ctest --test-dir build-release -R '^sql_abi$' --output-on-failure; }
 
 # The optimised native build, which other stages compare with or install beside.
 release_built() { quiet cmake --preset release && quiet cmake --build --preset release; }
@@ -55,31 +56,26 @@ quiet() {
   out=$("$@" 2>&1) || { printf '%s\n' "$out" >&2; return 1; }
 }
 
-# The GoogleTest cases of a build, one name a line.
-unit_tests() { ctest --test-dir "$1" -N -L '^unit$' | sed -n 's/^ *Test *#[0-9]*: //p' | sort; }
-
-# Another platform's suite lists the same cases as the native one, not a subset.
-same_tests() {
-  diff <(unit_tests build-release) <(unit_tests "$1") >/dev/null || {
-    echo "the tests of $1 differ from the native suite's:" >&2
-    diff <(unit_tests build-release) <(unit_tests "$1") >&2
-    return 1
-  }
-  echo "$1 runs the same $(unit_tests "$1" | wc -l) test cases as the native suite"
-}
-
-# The tests of the modules' programs under valgrind's memcheck.
+# The tests of the modules' programs under valgrind's memcheck. CTest writes the results
+# of a memcheck run in its dashboard form only (DynamicAnalysis-Test.xml in the folder
+# that Testing/TAG names), which the stage counts too.
 memcheck() {
+  local testing=build-release/Testing status=0
   release_built
-  ctest --test-dir build-release -T memcheck -L '^(unit|fuzz-replay)$' -j 8 --no-tests=error \
-    --output-on-failure
+  rm -rf "$testing"
+  run_ctest --test-dir build-release -T memcheck -L '^(unit|fuzz-replay)$' --output-on-failure ||
+    status=1
+  [ -z "${ULMORA_RESULTS:-}" ] ||
+    cp "$testing/$(head -n 1 "$testing/TAG")/DynamicAnalysis-Test.xml" "$ULMORA_RESULTS/"
+  return $status
 }
 
-# Each libFuzzer target for FUZZ_SECONDS, as CTest tests of the fuzz build.
+# Each libFuzzer target for FUZZ_SECONDS, as CTest tests of the fuzz build; then, for
+# the reader, how many inputs each one ran.
 fuzz() {
   cmake --preset fuzz -DULMORA_FUZZ_SECONDS="${FUZZ_SECONDS:-30}" &&
     cmake --build --preset fuzz &&
-    "${norandom[@]}" ctest --preset fuzz || return 1
+    run_ctest --norandom --preset fuzz || return 1
   awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
        /^stat::number_of_executed_units:/ { print name ": " $2 " runs, no finding" }' \
     build-fuzz/Testing/Temporary/LastTest.log
@@ -99,64 +95,78 @@ win64_ready() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
-# The Windows suite under Wine: the same cases as the native one.
-win64_mingw() {
-  release_built && win64_ready && ctest --preset win64-mingw && same_tests build-win64-mingw
-}
+# The Windows suite under Wine; its test same_cases holds it to the native one's cases,
+# as in every cross build.
+win64_mingw() { release_built && win64_ready && run_ctest --preset win64-mingw; }
 
 # Debug and Release in one tree of Ninja Multi-Config, for Windows.
 win64_multiconfig() {
-  win64_ready && bash scripts/test-multiconfig.sh cmake/mingw-w64-x86_64.cmake build-win64-multi
+  release_built && win64_ready &&
+    bash scripts/test-multiconfig.sh cmake/mingw-w64-x86_64.cmake build-win64-multi
 }
 
 # The MSVC-ABI DLLs (clang-cl, lld-link) under the Windows suite, and their .lib files.
-win64_msvc() { win64_ready && bash scripts/test-msvc.sh; }
+win64_msvc() { release_built && win64_ready && bash scripts/test-msvc.sh; }
 
 # The API reference with every doxygen warning an error (the build fails on one),
-# and its tests: the docs target and docs_reference must be there.
+# and its tests: the docs target and docs_reference must be there (a run that finds
+# no test fails).
 docs() {
   release_built && quiet cmake --build --preset release --target docs || return 1
-  ctest --test-dir build-release -N -R '^docs_reference$' | grep -q 'Total Tests: 1' || {
-    echo "docs: the reference's test is not built (doxygen or man missing)" >&2
+  run_ctest --test-dir build-release -R '^docs_reference$' --output-on-failure || {
+    echo "docs: the reference's test failed or is not built (doxygen or man missing)" >&2
     return 1
   }
-  ctest --test-dir build-release -L '^docs$' --output-on-failure
+  run_ctest --test-dir build-release -L '^docs$' -E '^docs_reference$' --output-on-failure
 }
 
-# A Linux cross build's suite under qemu-user; its install test puts it beside the
-# native build in one prefix.
-cross() { release_built && workflow "$1" && same_tests "build-$1"; }
+# A Linux cross build's suite under qemu-user: the native one's cases, and its install
+# test puts it beside the native build in one prefix.
+cross() { release_built && workflow "$1"; }
 
 # The packages, made by CPack from the install rules, and their tests: the Debian
 # packages of the package preset (build-package/packages/).
-package() { workflow package; }
+package() {
+  cmake --preset package && cmake --build --preset package && cpack --preset package &&
+    run_ctest --preset package
+}
 
-# Runs one stage: its output shown as it comes, its tests counted, its time taken.
+# The number of test cases of the stage's results whose status matches $1 in a JUnit
+# file, $2 in a dashboard file. CTest writes each case's element on a line of its own,
+# its status last.
+cases() {
+  cat "$ULMORA_RESULTS"/*.xml |
+    grep -cE "^[[:space:]]*(<testcase .* status=\"($1)\"/?>|<Test Status=\"($2)\">)\$"
+}
+
+# Runs one stage: its output shown as it comes, its tests counted from the JUnit files
+# of its CTest runs, its time taken.
 wanted=" $* "
 total_passed=0 total_failed=0 results=() known=()
 stage() {
-  local name=$1 log start rc passed=0 failed=0 counted skipped
+  local name=$1 start rc passed=0 failed=0 not_passed
   shift
   known+=("$name")
   [ "$wanted" = "  " ] || [[ $wanted == *" $name "* ]] || return 0
-  log=$(mktemp)
   start=$SECONDS
   echo "== stage $name: started"
-  (set -e; "$@") 2>&1 | tee "$log"
-  rc=${PIPESTATUS[0]}
-  counted=$(grep -oE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" |
-    awk '{ f += $3; t += $8 } END { if (NR) print t - f, f }')
-  skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .+ \((Skipped|Not Run|Disabled)\)$' "$log")
-  rm -f "$log"
-  if [ -n "$counted" ]; then
-    read -r passed failed <<<"$counted"
+  export ULMORA_RESULTS
+  ULMORA_RESULTS=$(mktemp -d)
+  (set -e; "$@")
+  rc=$?
+  if compgen -G "$ULMORA_RESULTS/*.xml" >/dev/null; then
+    passed=$(cases run passed)
+    failed=$(($(cases '[a-z]+' '[a-z]+') - passed))
+    not_passed=$(cases 'notrun|disabled' notrun)
+    if [ "$not_passed" -gt 0 ]; then
+      echo "== stage $name: $not_passed test(s) skipped or not run, counted as failed"
+      rc=1
+    fi
   elif [ "$rc" -eq 0 ]; then
     passed=1
   fi
-  if [ "$skipped" -gt 0 ]; then
-    echo "== stage $name: $skipped test(s) skipped or not run, counted as failed"
-    passed=$((passed - skipped)) failed=$((failed + skipped)) rc=1
-  fi
+  rm -rf "$ULMORA_RESULTS"
+  unset ULMORA_RESULTS
   [ "$rc" -eq 0 ] || [ "$failed" -gt 0 ] || failed=1
   total_passed=$((total_passed + passed)) total_failed=$((total_failed + failed))
   results+=("$(printf '%-18s %-6s %5d passed %4d failed %5d s' "$name" \
@@ -171,7 +181,7 @@ stage docs docs
 stage multiconfig bash scripts/test-multiconfig.sh
 stage memcheck memcheck
 stage asan workflow asan
-stage tsan "${norandom[@]}" cmake --workflow --preset tsan
+stage tsan workflow tsan --norandom
 stage fuzz fuzz
 stage win64-mingw win64_mingw
 stage win64-multiconfig win64_multiconfig

@@ -1,0 +1,21 @@
+# Sourced by the scripts that run CTest, so that every run is alike. run_ctest ARGS...
+# runs ctest with ARGS, as many tests at once as the machine has processors (a race
+# between tests shows where it is introduced), and fails when it finds no test. When
+# the test command keeps the score (ULMORA_RESULTS names a folder), the run writes
+# its JUnit file there, and the stage counts the test cases of those files.
+#   source scripts/ctest.sh && run_ctest --preset dev
+# run_ctest --norandom ARGS... runs it without address-space randomisation where
+# setarch can: ThreadSanitizer and libFuzzer's sanitizers map fixed shadow memory,
+# which the randomisation of some kernels gets in the way of.
+
+run_ctest() {
+  local launcher=() junit=()
+  if [ "${1:-}" = --norandom ]; then
+    shift
+    if setarch "$(uname -m)" -R true 2>/dev/null; then launcher=(setarch "$(uname -m)" -R); fi
+  fi
+  if [ -n "${ULMORA_RESULTS:-}" ]; then
+    junit=(--output-junit "$(mktemp -p "$ULMORA_RESULTS" ctest-XXXXXX.xml)")
+  fi
+  "${launcher[@]}" ctest -j "$(nproc)" --no-tests=error "${junit[@]}" "$@"
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# A tree of a multi-configuration generator, both configurations installed into one
+# prefix, this one last: both flavours are there, the pkg-config files describe the
+# one installed last, the config package names each configuration's module, and a
+# consumer built in this configuration links the module of its flavour. CTest runs
+# it (label multiconfig) in each configuration; both must have been built.
+# Usage: test/multiconfig/check_install.sh <build-dir> <configuration> <platform>
+#   <objdump> [toolchain file]
+set -euo pipefail
+build=$1 config=$2 platform=$3 objdump=$4 toolchain=${5:-}
+src=$(cd "$(dirname "$0")/../.." && pwd)
+fail() { echo "multiconfig: $*" >&2; exit 1; }
+flavour() { if [ "$1" = Debug ]; then echo dbg; else echo opt; fi; }
+other=Debug
+[ "$config" = Debug ] && other=Release
+ext=so
+[ "$platform" = win64 ] && ext=dll
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+for c in "$other" "$config"; do
+  cmake --install "$build" --config "$c" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    fail "$c does not install (build it first): $(cat "$work/install.log")"
+  for m in SQL GenLowLevel; do
+    pc=$(find "$prefix" -name "ulmora-$(echo $m | tr A-Z a-z).pc")
+    grep -q -- "-l:Ulmora.$platform.$(flavour "$c").$m" "$pc" ||
+      fail "the pkg-config file of $m after $c: $(grep Libs "$pc")"
+  done
+  targets=$(find "$prefix" -name "UlmoraSQLTargets-$(echo "$c" | tr A-Z a-z).cmake")
+  grep -q "Ulmora.$platform.$(flavour "$c").SQL.$ext" "$targets" ||
+    fail "the config package has no $(flavour "$c") module for $c"
+done
+
+# The consumer against the prefix with both flavours: it links the module of its own
+# configuration's flavour, and the config package names it. The package's own folder
+# is given: a cross build searches for packages in its target's root.
+args=()
+[ -z "$toolchain" ] || args=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+cmake -S "$src/test/consumer" -B "$work/consumer" -DCMAKE_BUILD_TYPE="$config" \
+  -DUlmoraSQL_DIR="$(dirname "$targets")" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+  "${args[@]}" >/dev/null
+cmake --build "$work/consumer" >/dev/null
+exe=$(find "$work/consumer" -maxdepth 1 -type f \( -name consumer -o -name consumer.exe \))
+want=Ulmora.$platform.$(flavour "$config").SQL
+if [ "$platform" = win64 ]; then
+  linked=$("$objdump" -p "$exe" | sed -n 's/^\tDLL Name: //p')
+else
+  linked=$("$objdump" -p "$exe" | awk '$1 == "NEEDED" { print $2 }')
+fi
+grep -q "^$want" <<<"$linked" || fail "the $config consumer links $linked"
+name=$(cat "$work/consumer/module-name-$config.txt")
+[ "$name" = "$want" ] || fail "the config package names '$name' for $config"
+echo "multiconfig: the $config consumer links $want, beside the other flavour"
