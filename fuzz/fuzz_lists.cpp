@@ -27,7 +27,7 @@ void fetch_case(FuzzInput &in) {
   const bool refused = in.range(0, 15) == 0;
   const bool fails = !refused && in.range(0, 3) == 0;
   gdbl_set_gate(!refused);
-  if (fails) gdbl_fail_nth(GDBL_FAIL_MALLOC, 1, (ullong)in.range(0, 1) * 1000);
+  if (fails) gdbl_fail_nth(GDBL_MEM_MALLOC, 1, (ullong)in.range(0, 1) * 1000);
   const int from_event = gdbl_event_count();
   const int status = sql__utils_copy_fetch(&from, &to);
   gdbl_set_gate(true);

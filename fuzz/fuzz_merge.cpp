@@ -241,10 +241,10 @@ void merge_case(FuzzInput &in) {
   const int nth = in.range(0, 3) ? in.range(1, 12) : 0;
   const bool dup_too = in.range(0, 1);
   const ullong value = dup_too ? 0 : (ullong)in.range(0, 1) * 1000;
-  const unsigned kinds = dup_too ? GDBL_FAIL_ANY : GDBL_FAIL_MALLOC | GDBL_FAIL_REALLOC;
+  const unsigned kinds = dup_too ? GDBL_MEM_ANY : GDBL_MEM_MALLOC | GDBL_MEM_REALLOC;
   const int from = gdbl_event_count();
   const int calls_before = gdbl_memory_calls(kinds);
-  const int any_before = gdbl_memory_calls(GDBL_FAIL_ANY);
+  const int any_before = gdbl_memory_calls(GDBL_MEM_ANY);
   if (nth) gdbl_fail_nth(kinds, nth, value);
   const int status = sql__utils_merge_results(&r1, sc.self ? &r1 : &r2);
   gdbl_fail_nth(0, 0, 0);
@@ -255,7 +255,7 @@ void merge_case(FuzzInput &in) {
   if (status == SQL_OK && sc.m2.num_rows > 0)
     check_merged(r1, r2, sc, from);
   else
-    check_kept(r1, sc, gdbl_memory_calls(GDBL_FAIL_ANY) != any_before);
+    check_kept(r1, sc, gdbl_memory_calls(GDBL_MEM_ANY) != any_before);
   if (!sc.self) check_source(r2, sc.m2);
 
   FUZZ_CHECK(sql__utils_free_results(&r1) == SQL_OK);

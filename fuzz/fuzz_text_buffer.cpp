@@ -74,7 +74,7 @@ struct Step {
 };
 
 void clear(Step &s) {
-  const bool fails = !s.m.block && s.b.pending.takes(GDBL_FAIL_MALLOC);
+  const bool fails = !s.m.block && s.b.pending.takes(GDBL_MEM_MALLOC);
   const int status = sql__utils_clear_str(&s.r);
   FUZZ_CHECK(status == (fails ? SQL_ERR_NO_MEMORY : SQL_OK));
   if (!fails) {
@@ -109,7 +109,7 @@ void append(Step &s, bool long_run) {
                                        : piece;
   const long long need = (long long)s.m.text.size() + (long long)added.size() + 1;
   const bool grows = need > s.m.size;
-  const bool fails = grows && s.b.pending.takes(GDBL_FAIL_REALLOC);
+  const bool fails = grows && s.b.pending.takes(GDBL_MEM_REALLOC);
   FuzzText t(piece);
   const char *text = null_text ? nullptr : own >= 0 ? s.r.s + own : t.get();
   const int status = sql__utils_add_str(&s.r, text, null_text ? 0 : text_len);
@@ -137,7 +137,7 @@ void copy(Step &s) {
   Model &tm = s.b.models[1 - s.i];
   FUZZ_CHECK(sql__utils_free_str(&to) == SQL_OK);
   tm = Model();
-  const bool fails = s.b.pending.takes(GDBL_FAIL_DUP) || !s.m.block;
+  const bool fails = s.b.pending.takes(GDBL_MEM_DUP) || !s.m.block;
   const int status = sql__utils_copy_str(&s.r, &to);
   FUZZ_CHECK(status == (fails ? SQL_ERR_STRDUP : SQL_OK));
   if (!fails) tm.block = true, tm.text = s.m.text, tm.size = (int)s.m.text.size();
@@ -147,7 +147,7 @@ void copy(Step &s) {
 
 void print(Step &s) {
   const bool cut = s.m.text.size() > 5000;
-  const bool fails = cut && s.b.pending.takes(GDBL_FAIL_DUP);
+  const bool fails = cut && s.b.pending.takes(GDBL_MEM_DUP);
   const int status = sql__utils_print_str(&s.r);
   FUZZ_CHECK(status == (fails ? SQL_ERR_STRDUP : SQL_OK));
   if (fails) {
@@ -177,8 +177,8 @@ void fail_next(Step &s, unsigned kinds) {
   gdbl_fail_nth(kinds, 1, values[s.in.range(0, 2)]);
 }
 
-void fail_block(Step &s) { fail_next(s, GDBL_FAIL_MALLOC | GDBL_FAIL_REALLOC); }
-void fail_dup(Step &s) { fail_next(s, GDBL_FAIL_DUP); }
+void fail_block(Step &s) { fail_next(s, GDBL_MEM_MALLOC | GDBL_MEM_REALLOC); }
+void fail_dup(Step &s) { fail_next(s, GDBL_MEM_DUP); }
 
 void (*const kOps[])(Step &) = {clear, append_piece, append_run, copy,
                                 print, release,      fail_block, fail_dup};

@@ -62,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       FUZZ_CHECK(support::count_since(0, GDBL_NLS) == 1);
     }
     FUZZ_CHECK(support::count_since(0, GDBL_SIGNAL) == 0);
-    FUZZ_CHECK(gdbl_memory_calls(GDBL_FAIL_ANY) == 0);
+    FUZZ_CHECK(gdbl_memory_calls(GDBL_MEM_ANY) == 0);
   });
 }

@@ -25,9 +25,9 @@ struct Mode {
   unsigned kinds;
   ullong value;
 } const kModes[] = {
-    {GDBL_FAIL_ANY, 0},
-    {GDBL_FAIL_ANY, 1},
-    {GDBL_FAIL_ANY, 1000},
+    {GDBL_MEM_ANY, 0},
+    {GDBL_MEM_ANY, 1},
+    {GDBL_MEM_ANY, 1000},
 };
 
 /* ---- A statement in a text buffer ------------------------------------------------- */

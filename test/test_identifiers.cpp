@@ -76,7 +76,7 @@ TEST_F(IdentifierTest, AcceptsLowersOrRefusesWithOneMessage) {
     std::strcpy(id, c.id);
     int status = sql__utils_val_sql_id(id, c.label);
     EXPECT_STREQ(id, c.after);
-    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+    EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), 0);
     EXPECT_EQ(count_of(GDBL_SIGNAL), 0);
     if (!c.key) {
       EXPECT_EQ(status, SQL_OK);

@@ -95,7 +95,7 @@ TEST_F(ListsTest, CopyOfAnEmptyFetchListAllocatesNothing) {
       EXPECT_EQ(sql__utils_copy_fetch(&from, &to), SQL_OK);
       EXPECT_EQ(to.attrs, nullptr);
       EXPECT_EQ(to.num_attrs, 0);
-      EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+      EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), 0);
       EXPECT_SILENT();
     }
   }
@@ -110,7 +110,7 @@ TEST_F(ListsTest, FailedAllocationLeavesTheTargetEmpty) {
     sql_fetch from = make_fetch(4);
     sql_fetch_attr spare;
     sql_fetch to{&spare, 1};
-    gdbl_fail_nth(GDBL_FAIL_MALLOC, 1, value);
+    gdbl_fail_nth(GDBL_MEM_MALLOC, 1, value);
     EXPECT_EQ(sql__utils_copy_fetch(&from, &to), SQL_ERR_NO_MEMORY);
     EXPECT_ONE_REPORT("((ullong)(fetch_to->attrs) > 1000)");
     EXPECT_EQ(to.attrs, nullptr);
@@ -245,13 +245,13 @@ TEST_F(ListsTest, RecordReleaseOfAnEmptyListClearsBothCounts) {
         rec.vals = (sql_rec_val *)alloc(sizeof(sql_rec_val));
         rec.vals[0].type = SQL_TYPE_LONG, rec.vals[0].raw = nullptr;
       }
-      const int calls = gdbl_memory_calls(GDBL_FAIL_ANY);
+      const int calls = gdbl_memory_calls(GDBL_MEM_ANY);
       EXPECT_EQ(sql__utils_free_rec(&rec), SQL_OK);
       EXPECT_EQ(rec.vals, nullptr);
       EXPECT_EQ(rec.num_vals, 0);
       EXPECT_EQ(rec.max_vals, 0);
       EXPECT_EQ(sql__utils_free_rec(&rec), SQL_OK);
-      EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), calls);
+      EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), calls);
       EXPECT_EQ(count_of(GDBL_FREE), array ? 1 : 0);
       EXPECT_SILENT();
     }

@@ -156,7 +156,7 @@ TEST_F(LookupTest, CommandAtTheStartOfAText) {
     next_case();
     expect_command(c);
     EXPECT_SILENT();
-    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+    EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), 0);
   }
 }
 
@@ -165,7 +165,7 @@ TEST_F(LookupTest, OperatorAtTheStartOfAText) {
     next_case();
     expect_op(c);
     EXPECT_SILENT();
-    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+    EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), 0);
   }
 }
 
@@ -301,7 +301,7 @@ TEST_F(LookupTest, ReverseLookups) {
       EXPECT_EQ(count_of(GDBL_SIGNAL), 0);
       EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 2);
     }
-    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+    EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), 0);
   }
 }
 
@@ -352,7 +352,7 @@ TEST_F(BeforeInitTest, LookupsByTextAnswerAsAfterInit) {
     EXPECT_EQ(sql__utils_init(), SQL_OK);
   }
   EXPECT_SILENT();
-  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+  EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), 0);
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST_F(ResultsTest, ReleaseOfAnEmptySetIsHarmless) {
   EXPECT_TRUE(all_zero(set));
   EXPECT_EQ(sql__utils_free_results(&set), SQL_OK);
   EXPECT_TRUE(all_zero(set));
-  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY) + count_of(GDBL_FREE), 0);
+  EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY) + count_of(GDBL_FREE), 0);
   EXPECT_SILENT();
 }
 
@@ -565,7 +565,7 @@ TEST_F(ResultsTest, FailedReallocationKeepsTheOldBufferAndLeaksNothing) {
       }
       const int live = gdbl_live_blocks();
       const int mark = gdbl_event_count();
-      gdbl_fail_nth(GDBL_FAIL_REALLOC, nth, value);
+      gdbl_fail_nth(GDBL_MEM_REALLOC, nth, value);
       EXPECT_EQ(sql__utils_merge_results(&target, &source), SQL_ERR_NO_MEMORY);
       EXPECT_ONE_REPORT("((ullong)(_new_buf) > 1000)");
       gdbl_fail_nth(0, 0, 0);
@@ -608,7 +608,7 @@ TEST_F(ResultsTest, FailedDuplicateGivesBackTheCopiesOfThisMerge) {
         sql_results target = make_set({{SQL_TYPE_INT, "1 2"}, {SQL_TYPE_LONG, "a b"}}, room);
         sql_results source = make_set({{SQL_TYPE_INT, "3 4 5"}, {SQL_TYPE_LONG, "c - d"}});
         const int live = gdbl_live_blocks();
-        gdbl_fail_nth(GDBL_FAIL_DUP, nth, value);
+        gdbl_fail_nth(GDBL_MEM_DUP, nth, value);
         EXPECT_EQ(sql__utils_merge_results(&target, &source), SQL_ERR_STRDUP);
         EXPECT_ONE_REPORT("(raw_p1->raw) != ((void *)0)");
         gdbl_fail_nth(0, 0, 0);

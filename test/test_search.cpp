@@ -108,7 +108,7 @@ TEST_F(SearchTest, AsciiCondOperatorRule) {
     sql_cond want = ascii_cond("Orders", "OrderId", c.stored, c.val);
     EXPECT_COND_EQ(s.conds[0], want);
     EXPECT_SILENT();
-    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+    EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), 0);
   }
 }
 
@@ -384,7 +384,7 @@ TEST_F(SearchTest, CopyReplacesTheWholeTarget) {
     EXPECT_TRUE(all_zero(to.conds + n, (size_t)(20 - n) * sizeof(sql_cond)));
     EXPECT_EQ(std::memcmp(&from, &source, sizeof from), 0);
     EXPECT_SILENT();
-    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+    EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), 0);
   }
 }
 
@@ -399,7 +399,7 @@ TEST_F(SearchTest, CopyOfAnEmptySearchIsAllZero) {
     EXPECT_TRUE(all_zero(&to, sizeof to));
     EXPECT_EQ(from.num_conds, count);
   }
-  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+  EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), 0);
   /* Emptying keeps the old slots; a copy of the emptied search has none of them. */
   sql_search from{};
   ASSERT_EQ(sql__utils_build_ascii_cond("t", "f", "v", SQL_OP_EQ, &from), SQL_OK);

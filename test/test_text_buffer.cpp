@@ -59,11 +59,11 @@ TEST_F(TextBufferTest, FirstAppendGrowsByNeedAndSlackOrTwiceTheNeed) {
     if (c.cleared) {
       ASSERT_EQ(sql__utils_clear_str(&str), SQL_OK);
     }
-    int reallocs = gdbl_memory_calls(GDBL_FAIL_REALLOC);
+    int reallocs = gdbl_memory_calls(GDBL_MEM_REALLOC);
     std::string text = letters(c.chars);
     EXPECT_EQ(sql__utils_add_str(&str, c.chars ? text.c_str() : nullptr, 0), SQL_OK);
     expect_holds(str, text, c.size);
-    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_REALLOC) - reallocs, c.grows ? 1 : 0);
+    EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_REALLOC) - reallocs, c.grows ? 1 : 0);
     EXPECT_EQ(gdbl_block_size(str.s), (ullong)c.size);
     EXPECT_SILENT();
     EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
@@ -100,13 +100,13 @@ TEST_F(TextBufferTest, EmptyAppendWithRoomRewritesTheTerminator) {
   ASSERT_EQ(sql__utils_add_str(&str, "abc", 0), SQL_OK);
   char *block = str.s;
   str.s[3] = '#';
-  int calls = gdbl_memory_calls(GDBL_FAIL_ANY);
+  int calls = gdbl_memory_calls(GDBL_MEM_ANY);
   EXPECT_EQ(sql__utils_add_str(&str, nullptr, 0), SQL_OK);
   EXPECT_EQ(str.s, block);
   expect_holds(str, "abc", 2004);
   EXPECT_EQ(sql__utils_add_str(&str, "", 0), SQL_OK);
   expect_holds(str, "abc", 2004);
-  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), calls);
+  EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), calls);
   EXPECT_SILENT();
   EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
 }
@@ -122,11 +122,11 @@ TEST_F(TextBufferTest, EmptyAppendToAnExactlyFullBlockDoesNotGrowIt) {
     const std::string full = letters(1999);
     ASSERT_EQ(sql__utils_add_str(&str, full.c_str(), 0), SQL_OK);
     char *block = str.s;
-    int calls = gdbl_memory_calls(GDBL_FAIL_ANY);
+    int calls = gdbl_memory_calls(GDBL_MEM_ANY);
     EXPECT_EQ(sql__utils_add_str(&str, text, 0), SQL_OK);
     EXPECT_EQ(str.s, block);
     expect_holds(str, full, 2000);
-    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), calls);
+    EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), calls);
     EXPECT_SILENT();
     EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
   }
@@ -194,12 +194,12 @@ TEST_F(TextBufferTest, AppendingTheRecordsOwnTextAppendsWhatStoodThere) {
       if (!grows) {
         ASSERT_EQ(sql__utils_add_str(&str, "", 0), SQL_OK); /* room for 2000 more */
       }
-      const int reallocs = gdbl_memory_calls(GDBL_FAIL_REALLOC);
+      const int reallocs = gdbl_memory_calls(GDBL_MEM_REALLOC);
       EXPECT_EQ(sql__utils_add_str(&str, str.s + c.from, c.text_len), SQL_OK);
       const std::string expected = std::string("SELECT a FROM t") + c.appended;
       EXPECT_EQ(str.len, (int)expected.size());
       EXPECT_EQ(std::string(str.s), expected);
-      EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_REALLOC) - reallocs, grows ? 1 : 0);
+      EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_REALLOC) - reallocs, grows ? 1 : 0);
       EXPECT_GE(gdbl_block_size(str.s), (ullong)str.size);
       EXPECT_SILENT();
       EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
@@ -238,7 +238,7 @@ TEST_F(TextBufferTest, NegativeCountIsRefusedAndChangesNothing) {
   sql_str str{};
   ASSERT_EQ(sql__utils_add_str(&str, "abc", 0), SQL_OK);
   const sql_str before = str;
-  int calls = gdbl_memory_calls(GDBL_FAIL_ANY);
+  int calls = gdbl_memory_calls(GDBL_MEM_ANY);
   for (int text_len : {-1, INT_MIN}) {
     SCOPED_TRACE(text_len);
     int events = gdbl_event_count();
@@ -252,7 +252,7 @@ TEST_F(TextBufferTest, NegativeCountIsRefusedAndChangesNothing) {
   }
   EXPECT_EQ(count_of(GDBL_SIGNAL), 2);
   EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 0);
-  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), calls);
+  EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), calls);
   EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
 }
 
@@ -262,7 +262,7 @@ TEST_F(TextBufferTest, FailedGrowthKeepsTheRecord) {
     /* A record without a block stays without one. */
     next_case();
     sql_str empty{};
-    gdbl_fail_nth(GDBL_FAIL_REALLOC, 1, value);
+    gdbl_fail_nth(GDBL_MEM_REALLOC, 1, value);
     EXPECT_EQ(sql__utils_add_str(&empty, "abc", 0), SQL_ERR_NO_MEMORY);
     EXPECT_ONE_REPORT(kGrowthCheck);
     EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 0);
@@ -276,7 +276,7 @@ TEST_F(TextBufferTest, FailedGrowthKeepsTheRecord) {
     sql_str str{};
     ASSERT_EQ(sql__utils_add_str(&str, "abc", 0), SQL_OK);
     char *block = str.s;
-    gdbl_fail_nth(GDBL_FAIL_REALLOC, 1, value);
+    gdbl_fail_nth(GDBL_MEM_REALLOC, 1, value);
     std::string big = letters(2100);
     EXPECT_EQ(sql__utils_add_str(&str, big.c_str(), 0), SQL_ERR_NO_MEMORY);
     EXPECT_ONE_REPORT(kGrowthCheck);
@@ -314,7 +314,7 @@ TEST_F(TextBufferTest, GrowthBeyondTheIntRangeIsRefused) {
     std::memcpy(block, "keep", 5);
     sql_str str{block, c.len, c.len + 1};
     /* Where a reallocation is asked for, it fails: gigabytes are never given. */
-    gdbl_fail_nth(GDBL_FAIL_REALLOC, 1, 0);
+    gdbl_fail_nth(GDBL_MEM_REALLOC, 1, 0);
     EXPECT_EQ(sql__utils_add_str(&str, c.text, 0), SQL_ERR_NO_MEMORY);
     EXPECT_ONE_REPORT(kGrowthCheck);
     std::vector<const gdbl_event *> reallocs = events_of(GDBL_REALLOC);
@@ -337,16 +337,16 @@ TEST_F(TextBufferTest, ClearGivesAFirstBlockOrKeepsTheOneItHas) {
   EXPECT_EQ(sql__utils_clear_str(&str), SQL_OK);
   expect_holds(str, "", 2000);
   EXPECT_EQ(gdbl_block_size(str.s), 2000u);
-  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 1);
+  EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), 1);
 
   std::string big = letters(3000);
   ASSERT_EQ(sql__utils_add_str(&str, big.c_str(), 0), SQL_OK);
   char *block = str.s;
-  int calls = gdbl_memory_calls(GDBL_FAIL_ANY);
+  int calls = gdbl_memory_calls(GDBL_MEM_ANY);
   EXPECT_EQ(sql__utils_clear_str(&str), SQL_OK);
   EXPECT_EQ(str.s, block);
   expect_holds(str, "", 6002);
-  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), calls);
+  EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), calls);
   ASSERT_EQ(sql__utils_add_str(&str, "SELECT ", 0), SQL_OK);
   expect_holds(str, "SELECT ", 6002);
   EXPECT_SILENT();
@@ -358,7 +358,7 @@ TEST_F(TextBufferTest, FailedFirstBlockLeavesTheRecordWithoutOne) {
     SCOPED_TRACE(value);
     next_case();
     sql_str str{};
-    gdbl_fail_nth(GDBL_FAIL_MALLOC, 1, value);
+    gdbl_fail_nth(GDBL_MEM_MALLOC, 1, value);
     EXPECT_EQ(sql__utils_clear_str(&str), SQL_ERR_NO_MEMORY);
     EXPECT_ONE_REPORT(kGrowthCheck);
     EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 0);
@@ -390,9 +390,9 @@ TEST_F(TextBufferTest, CopyIsExactlyAsLongAsItsText) {
     expect_holds(from, text, len + 2001);
 
     /* The next append to the copy reallocates. */
-    int reallocs = gdbl_memory_calls(GDBL_FAIL_REALLOC);
+    int reallocs = gdbl_memory_calls(GDBL_MEM_REALLOC);
     EXPECT_EQ(sql__utils_add_str(&to, "x", 0), SQL_OK);
-    EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_REALLOC), reallocs + 1);
+    EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_REALLOC), reallocs + 1);
     expect_holds(to, text + "x", len + 2002); /* the need, plus 2000 */
     EXPECT_SILENT();
     EXPECT_EQ(sql__utils_free_str(&from), SQL_OK);
@@ -410,7 +410,7 @@ TEST_F(TextBufferTest, FailedCopyLeavesTheTargetAnEmptyRecord) {
     sql_str from{};
     ASSERT_EQ(sql__utils_add_str(&from, "abc", 0), SQL_OK);
     sql_str to{nullptr, 7, 9};
-    gdbl_fail_nth(GDBL_FAIL_DUP, 1, value);
+    gdbl_fail_nth(GDBL_MEM_DUP, 1, value);
     int events = gdbl_event_count();
     EXPECT_EQ(sql__utils_copy_str(&from, &to), SQL_ERR_STRDUP);
     EXPECT_EQ(gdbl_event_count() - events, 3); /* the duplicate, one line, one signal */
@@ -437,14 +437,14 @@ TEST_F(TextBufferTest, CopyOntoItselfKeepsTheRecordAndCallsNothing) {
   ASSERT_EQ(sql__utils_add_str(&str, "SELECT ", 0), SQL_OK);
   const sql_str before = str;
   const long calls = gdbl_calls();
-  gdbl_fail_nth(GDBL_FAIL_ANY, 1, 0);
+  gdbl_fail_nth(GDBL_MEM_ANY, 1, 0);
   EXPECT_EQ(sql__utils_copy_str(&str, &str), SQL_OK);
   EXPECT_EQ(gdbl_calls(), calls);
   EXPECT_EQ(str.s, before.s);
   EXPECT_EQ(str.len, before.len);
   EXPECT_EQ(str.size, before.size);
   EXPECT_EQ(std::string(str.s), "SELECT ");
-  gdbl_fail_nth(GDBL_FAIL_ANY, 0, 0);
+  gdbl_fail_nth(GDBL_MEM_ANY, 0, 0);
   EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
 }
 
@@ -466,7 +466,7 @@ TEST_F(TextBufferTest, FreeReleasesOnceAndIsHarmlessAgain) {
   sql_str str{};
   EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
   EXPECT_EQ(sql__utils_free_str(&str), SQL_OK);
-  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY) + count_of(GDBL_FREE), 0);
+  EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY) + count_of(GDBL_FREE), 0);
 
   ASSERT_EQ(sql__utils_add_str(&str, "abc", 0), SQL_OK);
   char *block = str.s;
@@ -540,7 +540,7 @@ TEST_F(TextBufferTest, FailedCopyOfALongTextLogsNothing) {
     std::string text = letters(5001);
     ASSERT_EQ(sql__utils_add_str(&str, text.c_str(), 0), SQL_OK);
     const sql_str before = str;
-    gdbl_fail_nth(GDBL_FAIL_DUP, 1, value);
+    gdbl_fail_nth(GDBL_MEM_DUP, 1, value);
     EXPECT_EQ(sql__utils_print_str(&str), SQL_ERR_STRDUP);
     EXPECT_ONE_REPORT("(ptr) != ((void *)0)");
     EXPECT_EQ(count_of(GDBL_STATUS_CHECK), 0);

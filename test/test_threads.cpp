@@ -158,7 +158,7 @@ TEST_F(ThreadsTest, ManyThreadsOfLookupsGiveTheSingleThreadedAnswers) {
   EXPECT_EQ(count_of(GDBL_STATUS_CHECK), (int)(kThreads * 3 * misses_per_thread));
   EXPECT_TRUE(log_lines().empty());
   EXPECT_EQ(count_of(GDBL_SIGNAL), 0);
-  EXPECT_EQ(gdbl_memory_calls(GDBL_FAIL_ANY), 0);
+  EXPECT_EQ(gdbl_memory_calls(GDBL_MEM_ANY), 0);
 }
 
 /* sql__utils_init may be called again at any time, also while other threads look

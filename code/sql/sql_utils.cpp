@@ -80,21 +80,23 @@ static int sql_report(const char *check, int line, int status) {
 ** is the spacing of the reports, so the formatter leaves them alone. */
 // clang-format off
 #define SQL_NOT_NULL(p) (p) != ((void *)0)
-#define SQL_FITS(text, field) ((text)?(int)strlen(text):0) <= (sizeof(field)-1)
+#define SQL_FITS_REPORT(text, field) ((text)?(int)strlen(text):0) <= (sizeof(field)-1)
 // clang-format on
 
 /* Whether a text fits a field of size bytes with its terminator: the test that
-** SQL_FITS reports, in unsigned sizes, so that no length is cut to an int. */
-static bool sql_fits(const char *text, size_t size) { return !text || strlen(text) < size; }
+** SQL_FITS_REPORT reports, in unsigned sizes, so that no length is cut to an int. */
+static bool sql_text_fits(const char *text, size_t size) {
+  return !text || strlen(text) < size;
+}
 
 /* A bounded copy into a fixed text field: at most its size less one characters,
 ** always terminated, after a soft check that reports a text too long for it and
 ** goes on. */
-#define SQL_COPY_FIELD(field, text)                                              \
-  do {                                                                           \
-    if (!sql_fits((text), sizeof(field)))                                        \
-      (void)sql_report(SQL_CHECK_TEXT(SQL_FITS(text, field)), __LINE__, SQL_OK); \
-    gen__str_ncpy((field), (text), (int)sizeof(field) - 1);                      \
+#define SQL_COPY_FIELD(field, text)                                                     \
+  do {                                                                                  \
+    if (!sql_text_fits((text), sizeof(field)))                                          \
+      (void)sql_report(SQL_CHECK_TEXT(SQL_FITS_REPORT(text, field)), __LINE__, SQL_OK); \
+    gen__str_ncpy((field), (text), (int)sizeof(field) - 1);                             \
   } while (0)
 
 /* The header's limits under short names, so that each check that uses one stays on
@@ -472,10 +474,10 @@ SQL_NOINLINE static int sql_str_add_whole(sql_str *str, const char *text) {
   return sql_str_add(str, text, strlen(text));
 }
 
-/* The rest: a length given that needs a larger block, nothing to append (a null text
-** with text_len 0), and a negative text_len, a caller's fault, which is reported as
-** a failed check and appends nothing. */
-SQL_NOINLINE static int sql_str_add_general(sql_str *str, const char *text, int text_len) {
+/* A text_len as given, for the rest: a length that needs a larger block, nothing to
+** append (a null text with text_len 0), and a negative text_len, a caller's fault,
+** which is reported as a failed check and appends nothing. */
+SQL_NOINLINE static int sql_str_add_length(sql_str *str, const char *text, int text_len) {
   SQL_REQUIRE(text_len >= 0, SQL_ERR_INTERNAL);
   return sql_str_add(str, text, (size_t)text_len);
 }
@@ -488,7 +490,7 @@ int sql__utils_add_str(sql_str *str, const char *text, int text_len) {
   if (text_len > 0 && sql_str_room(str, (size_t)text_len))
     return sql_str_write(str, text, text_len);
   if (text_len == 0 && text) return sql_str_add_whole(str, text);
-  return sql_str_add_general(str, text, text_len);
+  return sql_str_add_length(str, text, text_len);
 }
 
 /* Writes the text as one "SQL" line. A text over the limit is cut on a copy, so the

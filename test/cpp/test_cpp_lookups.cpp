@@ -224,7 +224,7 @@ TEST_F(CppIdentifierTest, ALongNameIsCheckedWholeOnACopyFromTheServices) {
   next_case();
 
   for (ullong value : {0ull, 1ull, 1000ull}) {
-    gdbl_fail_nth(GDBL_FAIL_MALLOC, 1, value);
+    gdbl_fail_nth(GDBL_MEM_MALLOC, 1, value);
     EXPECT_EQ(sql::check_identifier(name, "column").status(), sql::errc::no_memory);
     EXPECT_TRUE(log_lines().empty());
     next_case();

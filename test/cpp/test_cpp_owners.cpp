@@ -83,7 +83,7 @@ TEST_F(CppTextTest, AppendsGrowClearKeepsTheBlockAndTheOwnTextMayBeAppended) {
   EXPECT_EQ(sql.view(), "");
   /* A failed growth leaves the text as it was. */
   ASSERT_TRUE(sql.append("kept").ok());
-  gdbl_fail_nth(GDBL_FAIL_REALLOC, 1, 1000);
+  gdbl_fail_nth(GDBL_MEM_REALLOC, 1, 1000);
   EXPECT_EQ(sql.append(std::string(size_t(size), 'g')), sql::errc::no_memory);
   EXPECT_EQ(sql.view(), "kept");
 }
@@ -114,7 +114,7 @@ TEST_F(CppTextTest, CopiesReleaseTheTargetFirstAndAreBlocksOfTheirOwn) {
   ASSERT_TRUE(to.copy_to(to).ok());
   EXPECT_EQ(to.view(), "self");
   /* A copy that fails leaves an empty target. */
-  gdbl_fail_nth(GDBL_FAIL_DUP, 1, 0);
+  gdbl_fail_nth(GDBL_MEM_DUP, 1, 0);
   EXPECT_EQ(to.copy_to(from), sql::errc::strdup);
   EXPECT_EQ(from.get()->s, nullptr);
   EXPECT_EQ(from.get()->len, 0);
@@ -255,7 +255,7 @@ TEST_F(CppListTest, FetchListsCopyIntoArraysOfTheirOwnAndRelease) {
 ** owners leave nothing live. */
 TEST_F(CppListTest, EveryFailureOfAFetchCopyLeavesNothingLive) {
   for (ullong value : {0ull, 1ull, 1000ull}) {
-    sweep_failures(GDBL_FAIL_ANY, value, [](FailurePoint &point) {
+    sweep_failures(GDBL_MEM_ANY, value, [](FailurePoint &point) {
       sql::fetch a = fetch_of(4), b, c;
       point.arm();
       for (auto [from, to] : {std::pair{&a, &b}, std::pair{&b, &c}, std::pair{&c, &a}}) {
@@ -301,15 +301,15 @@ TEST_F(CppListTest, RecordValueListsReleaseTheirLongBuffers) {
 TEST_F(CppBufferTest, BlocksFollowThePointerRule) {
   for (ullong value : {0ull, 1ull, 1000ull}) {
     SCOPED_TRACE(value);
-    gdbl_fail_nth(GDBL_FAIL_ANY, 1, value);
+    gdbl_fail_nth(GDBL_MEM_ANY, 1, value);
     EXPECT_EQ(sql::allocate(10), nullptr);
-    gdbl_fail_nth(GDBL_FAIL_ANY, 1, value);
+    gdbl_fail_nth(GDBL_MEM_ANY, 1, value);
     EXPECT_EQ(sql::duplicate("text"), nullptr);
-    gdbl_fail_nth(GDBL_FAIL_ANY, 1, value);
+    gdbl_fail_nth(GDBL_MEM_ANY, 1, value);
     EXPECT_FALSE(sql::buffer::make(10));
     void *block = sql::allocate(4);
     ASSERT_NE(block, nullptr);
-    gdbl_fail_nth(GDBL_FAIL_ANY, 1, value);
+    gdbl_fail_nth(GDBL_MEM_ANY, 1, value);
     EXPECT_EQ(sql::reallocate(block, 100), nullptr);
     EXPECT_EQ(gdbl_block_size(block), 4u) << "the block is still valid";
     sql::deallocate(block);

@@ -158,7 +158,7 @@ TEST_F(CppResultsTest, ALongCellGivesBackTheTextItReplaces) {
   ASSERT_TRUE(set.set_null(0, 0).ok());
   /* A failed copy leaves the cell as it was. */
   ASSERT_TRUE(set.set(0, 0, "kept"sv).ok());
-  gdbl_fail_nth(GDBL_FAIL_MALLOC, 1, 1);
+  gdbl_fail_nth(GDBL_MEM_MALLOC, 1, 1);
   EXPECT_EQ(set.set(0, 0, "lost"sv), sql::errc::no_memory);
   EXPECT_EQ(set.get<std::string_view>(0, 0), "kept");
 }
@@ -316,7 +316,7 @@ void build_and_merge(FailurePoint &point) {
 
 TEST_F(CppResultsTest, EveryFailureOfABuildAndAMergeLeavesNothingLive) {
   for (ullong value : {0ull, 1ull, 1000ull})
-    sweep_failures(GDBL_FAIL_ANY, value, build_and_merge);
+    sweep_failures(GDBL_MEM_ANY, value, build_and_merge);
 }
 
 }  // namespace

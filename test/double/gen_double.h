@@ -38,11 +38,12 @@ enum gdbl_what {
   GDBL_NUM_WHAT
 };
 
-/* Masks of memory kinds, for gdbl_fail_nth. */
-#define GDBL_FAIL_MALLOC (1u << GDBL_MALLOC)
-#define GDBL_FAIL_REALLOC (1u << GDBL_REALLOC)
-#define GDBL_FAIL_DUP (1u << GDBL_DUP)
-#define GDBL_FAIL_ANY (GDBL_FAIL_MALLOC | GDBL_FAIL_REALLOC | GDBL_FAIL_DUP)
+/* Masks of memory kinds: the calls that gdbl_fail_nth may fail and gdbl_memory_calls
+** counts. */
+#define GDBL_MEM_MALLOC (1u << GDBL_MALLOC)
+#define GDBL_MEM_REALLOC (1u << GDBL_REALLOC)
+#define GDBL_MEM_DUP (1u << GDBL_DUP)
+#define GDBL_MEM_ANY (GDBL_MEM_MALLOC | GDBL_MEM_REALLOC | GDBL_MEM_DUP)
 
 typedef struct gdbl_event {
   int what;         /* enum gdbl_what */

@@ -393,7 +393,7 @@ TEST_F(WhereTest, AFailedGrowthAtEveryPointLeavesTheTextAsItWas) {
   for (size_t prefill : {(size_t)0, (size_t)1990}) {
     SCOPED_TRACE(prefill);
     const std::string before(prefill, 'p');
-    sweep_failures(GDBL_FAIL_REALLOC, 0, [&](FailurePoint &point) {
+    sweep_failures(GDBL_MEM_REALLOC, 0, [&](FailurePoint &point) {
       sql_str sql{};
       if (prefill) { /* a block of 2000 bytes, nearly full */
         ASSERT_EQ(sql__utils_clear_str(&sql), SQL_OK);
@@ -474,7 +474,7 @@ TEST_F(WhereTest, NamesAndPlaceholders) {
   /* A failed growth leaves the text as it was. */
   next_case();
   sql_str sql{};
-  gdbl_fail_nth(GDBL_FAIL_REALLOC, 2, 0);
+  gdbl_fail_nth(GDBL_MEM_REALLOC, 2, 0);
   ASSERT_EQ(sql__utils_add_str(&sql, "x", 0), SQL_OK);
   const std::string big(3000, 'n');
   EXPECT_EQ(sql_where_add_name(&sql, big.c_str()), SQL_ERR_NO_MEMORY);
