@@ -406,6 +406,14 @@ inline void copy_prefix(std::string_view text, char *buf, std::size_t cap) noexc
   buf[n] = '\0';
 }
 
+/** @brief A count of a record within 0 and the slots it has.
+** @param count the record's count
+** @param slots its slots
+** @return the count, 0 for a negative one, slots for a larger one */
+constexpr int bounded(int count, int slots) noexcept {
+  return count < 0 ? 0 : (count > slots ? slots : count);
+}
+
 /** @brief Whether a view holds a terminator, which the C functions would take for the
 ** end of the text.
 ** @param text the view
@@ -817,12 +825,13 @@ class str : public detail::owner<sql_str, detail::str_release> {
 class search : public detail::owner<sql_search, detail::search_release> {
  public:
   using owner::owner;
-  /** @brief The number of conditions.
+  /** @brief The number of conditions, never more than the 20 slots (a record adopted
+  ** from elsewhere may count more).
   ** @return 0 to 20 */
-  int size() const noexcept { return rec_.num_conds; }
+  int size() const noexcept { return detail::bounded(rec_.num_conds, ULMORA_SQL_MAX_CONDS); }
   /** @brief Whether it has no condition.
   ** @return true when empty */
-  bool empty() const noexcept { return rec_.num_conds <= 0; }
+  bool empty() const noexcept { return size() == 0; }
   /** @brief A condition.
   ** @param index 0 to size() - 1
   ** @return the condition */
@@ -832,7 +841,7 @@ class search : public detail::owner<sql_search, detail::search_release> {
   const sql_cond *begin() const noexcept { return rec_.conds; }
   /** @brief Past the last condition.
   ** @return its address */
-  const sql_cond *end() const noexcept { return rec_.conds + (empty() ? 0 : rec_.num_conds); }
+  const sql_cond *end() const noexcept { return rec_.conds + size(); }
   /** @brief Adds a column-to-value condition (sql__utils_build_ascii_cond): op::like
   ** with a value without "*" is stored as op::eq, "*" being the one wildcard.
   ** @param table the table
@@ -891,9 +900,9 @@ class where_values {
  public:
   /** @brief No values. */
   where_values() noexcept = default;
-  /** @brief The number of values.
+  /** @brief The number of values, never more than the record's 20.
   ** @return 0 to 20 */
-  int size() const noexcept { return rec_.num_values > 0 ? rec_.num_values : 0; }
+  int size() const noexcept { return detail::bounded(rec_.num_values, ULMORA_SQL_MAX_CONDS); }
   /** @brief Whether there is no value.
   ** @return true when none */
   bool empty() const noexcept { return size() == 0; }

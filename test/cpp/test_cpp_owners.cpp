@@ -212,6 +212,15 @@ TEST_F(CppSearchTest, TheModulesRefusalsAreTheLayersStatuses) {
   EXPECT_EQ(search.add(t, c, sql::op::eq, "x"), sql::errc::internal) << "full";
   EXPECT_EQ(search.add_columns(t, c, sql::op::eq, t, c), sql::errc::internal);
   next_case();
+  /* A record from elsewhere that counts more than its 20 slots: read no further. */
+  sql_search raw{};
+  raw.num_conds = 25;
+  sql::search adopted(std::move(raw));
+  EXPECT_EQ(adopted.size(), ULMORA_SQL_MAX_CONDS);
+  EXPECT_EQ(adopted.end() - adopted.begin(), ULMORA_SQL_MAX_CONDS);
+  sql::search copy;
+  EXPECT_EQ(adopted.copy_to(copy), sql::errc::internal);
+  next_case();
   gdbl_set_gate(false);
   sql::search other;
   EXPECT_EQ(other.add(t, c, sql::op::eq, "x"), sql::errc::internal);
