@@ -54,9 +54,14 @@ else()
     list(APPEND _gen_delay_libs ${_gen_delay})
   endforeach()
   add_custom_target(gen_lowlevel_delay DEPENDS ${_gen_delay_libs})
-  add_dependencies(sql gen_lowlevel_delay gen_lowlevel)
+  add_dependencies(sql gen_lowlevel_delay)
+  # The services module after it, as with MSVC: the exported target records it as a
+  # module that UlmoraSQL::SQL needs at run time, so that a consumer's
+  # $<TARGET_RUNTIME_DLLS> holds both DLLs. The linker takes every name from the
+  # delay-import library, which comes first; the import library adds nothing (the
+  # import table test checks it).
   target_link_libraries(sql PRIVATE
-    ${PROJECT_BINARY_DIR}/lib/gen_lowlevel_delay.${ULMORA_FLAVOUR}.a)
+    ${PROJECT_BINARY_DIR}/lib/gen_lowlevel_delay.${ULMORA_FLAVOUR}.a gen_lowlevel)
   # An MSVC-style import library (.lib) beside each MinGW one (.dll.a), made by
   # llvm-dlltool from the same definition files, for programs that MSVC's linkers
   # link against the MinGW-built DLLs. Installed with them (cmake/install.cmake).
