@@ -49,6 +49,12 @@ install(TARGETS sql gen_lowlevel EXPORT UlmoraSQLTargets
 if(ULMORA_MSVC_IMPORT_LIBS)
   install(FILES ${ULMORA_MSVC_IMPORT_LIBS} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
+# Windows with MSVC: the program database of each DLL beside it, for the configurations
+# that make one, so that a debugger finds it where the DLL is.
+if(MSVC)
+  install(FILES $<TARGET_PDB_FILE:sql> $<TARGET_PDB_FILE:gen_lowlevel>
+    DESTINATION ${CMAKE_INSTALL_BINDIR} CONFIGURATIONS Debug RelWithDebInfo)
+endif()
 install(EXPORT UlmoraSQLTargets NAMESPACE UlmoraSQL:: DESTINATION ${ULMORA_INSTALL_CMAKEDIR})
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/UlmoraSQLConfig.cmake.in

@@ -8,6 +8,21 @@ set(ULMORA_MSVC_IMPORT_LIBS "")
 # The definition file is the export table: by name, nothing else.
 target_sources(sql PRIVATE ${ULMORA_SQL_DEF})
 set_target_properties(sql gen_lowlevel PROPERTIES IMPORT_PREFIX "")
+# Each DLL's version resource (cmake/version.rc.in), one per flavour, as the file
+# name differs; the copyright is the licence's.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE ULMORA_RC_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+function(ulmora_version_resource target description)
+  set(ULMORA_RC_TARGET ${target})
+  set(ULMORA_RC_DESCRIPTION "${description}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${PROJECT_BINARY_DIR}/${target}.rc.gen
+    @ONLY)
+  set(rc ${PROJECT_BINARY_DIR}/${target}.${ULMORA_FLAVOUR}.rc)
+  file(GENERATE OUTPUT ${rc} INPUT ${PROJECT_BINARY_DIR}/${target}.rc.gen)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+ulmora_version_resource(sql "SQL module of the Ulmora framework")
+ulmora_version_resource(gen_lowlevel "Low-level services of the Ulmora framework (stand-in)")
+
 # The low-level services DLL is delay-loaded: bound at the first call of one of its
 # functions, not when the SQL DLL loads.
 if(MSVC)
@@ -86,6 +101,11 @@ else()
   # code: loading and unloading do nothing else. The module has no static
   # constructor, destructor or thread-local data for that code to run.
   target_link_options(sql PRIVATE -nostartfiles -Wl,--entry=DllMain)
+  # A DLL without debug information carries no symbol table and none of the DWARF
+  # sections that MinGW's own runtime objects bring in, as an MSVC-built one.
+  foreach(target sql gen_lowlevel)
+    target_link_options(${target} PRIVATE $<$<OR:$<CONFIG:Release>,$<CONFIG:MinSizeRel>>:-s>)
+  endforeach()
 endif()
 
 # The test suite of this build run against the DLLs of another build of the same

@@ -1,0 +1,22 @@
+# Checks the section table of Windows modules: with STRIPPED on, no module has a DWARF
+# section (.debug_*); with it off, each has .debug_info, which shows that the table
+# read is the one meant.
+cmake_minimum_required(VERSION 3.18)
+foreach(module IN LISTS MODULES)
+  execute_process(COMMAND ${OBJDUMP} -h ${module} OUTPUT_VARIABLE table RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT table MATCHES " \\.text ")
+    message(FATAL_ERROR "cannot read the section table of ${module}")
+  endif()
+  string(REGEX MATCHALL " \\.debug_[a-z_]+" dwarf "${table}")
+  string(REPLACE " " "" dwarf "${dwarf}")
+  if(STRIPPED AND dwarf)
+    message(FATAL_ERROR "${module} has DWARF sections: ${dwarf}")
+  elseif(NOT STRIPPED AND NOT ".debug_info" IN_LIST dwarf)
+    message(FATAL_ERROR "${module} has no .debug_info section: ${dwarf}")
+  endif()
+  get_filename_component(name ${module} NAME)
+  if(NOT dwarf)
+    set(dwarf "no DWARF section")
+  endif()
+  message(STATUS "${name}: ${dwarf}")
+endforeach()
