@@ -9,7 +9,10 @@
 #      beside the installed DLLs, for the MSVC-ABI tree and for the MinGW tree; and
 #      the stand-in's log of each tree heard by such a program (test/msvc/standin_log.c);
 #   3. the public headers after windows.h, sql.h and sqlext.h under clang-cl;
-#   4. the config package giving an MSVC consumer the MinGW tree's .lib.
+#   4. the config package giving an MSVC consumer the MinGW tree's .lib;
+#   5. the program databases installed beside the Debug and RelWithDebInfo DLLs;
+#   6. both trees taken in by a consumer project of the clang-cl toolchain file, by
+#      CMAKE_PREFIX_PATH alone, its DLLs deployed by TARGET_RUNTIME_DLLS, under Wine.
 # Run by the win64-msvc stage of scripts/test.sh, which has built the MinGW tree
 # (build-win64-mingw), installed the packages and keeps Wine's server running for
 # WINEPREFIX.
@@ -126,3 +129,20 @@ grep -q "Ulmora.win64.opt.SQL.lib" "$work/consumer/build.ninja" &&
   ! grep -q "Ulmora.win64.opt.SQL.dll.a" "$work/consumer/build.ninja" ||
   fail "the config package does not give an MSVC consumer the .lib"
 echo "test-msvc: the config package links an MSVC consumer against the .lib"
+
+# Each configuration with debug information installs its DLLs' program databases
+# beside them; Release has none.
+cmake --build "$msvc" --config RelWithDebInfo >/dev/null
+for config in Debug RelWithDebInfo Release; do
+  cmake --install "$msvc" --config $config --prefix "$work/pdb-$config" >/dev/null
+  dlls=$(cd "$work/pdb-$config/bin" && ls ./*.dll | sed 's|^\./||; s|\.dll$|.pdb|' | sort)
+  pdbs=$(cd "$work/pdb-$config/bin" && ls ./*.pdb 2>/dev/null | sed 's|^\./||' | sort || true)
+  [ $config = Release ] && want="" || want=$dlls
+  [ "$pdbs" = "$want" ] || fail "$config installs the program databases '$pdbs', not '$want'"
+done
+echo "test-msvc: the Debug and RelWithDebInfo program databases are installed beside their DLLs"
+
+# Both trees as a consumer of the clang-cl toolchain file takes them.
+for tree in "$msvc" build-win64-mingw; do
+  bash test/install/check_windows.sh "$PWD/cmake/clang-cl-msvc-x86_64.cmake" "$tree" Release
+done

@@ -55,3 +55,20 @@ check_tree "$cross_lib" "$(machine "$(find "$cross/lib" -name 'Ulmora.linux64.*.
   "$(machine "$(find "$prefix/$native_lib" -name '*.SQL.so')")" ] ||
   fail "the two trees are for the same machine"
 echo "multiarch: $native_lib and $cross_lib side by side under one prefix"
+
+# A consumer of the cross toolchain file finds this tree's config package in that
+# prefix by CMAKE_PREFIX_PATH alone (the native one beside it is not for its
+# machine), links the target's modules and runs under qemu-user.
+toolchain=$(cached "$cross" CMAKE_TOOLCHAIN_FILE)
+cp -r "$(dirname "$0")/../consumer" "$work/src"
+cmake -S "$work/src" -B "$work/consumer" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+  -DCMAKE_BUILD_TYPE="$config" >"$work/configure.log" 2>&1 ||
+  fail "a consumer of $(basename "$toolchain") does not configure: $(cat "$work/configure.log")"
+grep -qF "from $prefix/$cross_lib/cmake/UlmoraSQL" "$work/configure.log" ||
+  fail "the consumer found another package: $(grep -F -- "-- UlmoraSQL" "$work/configure.log")"
+cmake --build "$work/consumer" >"$work/build.log" 2>&1 ||
+  fail "the consumer does not build: $(cat "$work/build.log")"
+answer=$(qemu-"${triple%%-*}" -L "/usr/$triple" "$work/consumer/consumer" 2>/dev/null) &&
+  [ "$answer" = "consumer: ok" ] || fail "the consumer under qemu said: $answer"
+echo "multiarch: a consumer of $(basename "$toolchain") found the package by CMAKE_PREFIX_PATH and ran"

@@ -33,15 +33,16 @@ for c in "$other" "$config"; do
 done
 
 # The consumer against the prefix with both flavours: it links the module of its own
-# configuration's flavour, and the config package names it. The package's own folder
-# is given: a cross build searches for packages in its target's root.
+# configuration's flavour, and the config package names it. The prefix is all it
+# is given, in a cross build too.
 args=()
 [ -z "$toolchain" ] || args=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
 cmake -S "$src/test/consumer" -B "$work/consumer" -DCMAKE_BUILD_TYPE="$config" \
-  -DUlmoraSQL_DIR="$(dirname "$targets")" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
   "${args[@]}" >/dev/null
 cmake --build "$work/consumer" >/dev/null
-exe=$(find "$work/consumer" -maxdepth 1 -type f \( -name consumer -o -name consumer.exe \))
+# On Windows each program has a folder of its own.
+exe=$(find "$work/consumer" -maxdepth 2 -type f \( -name consumer -o -name consumer.exe \))
 want=Ulmora.$platform.$(flavour "$config").SQL
 if [ "$platform" = win64 ]; then
   linked=$("$objdump" -p "$exe" | sed -n 's/^\tDLL Name: //p')
