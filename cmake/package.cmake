@@ -8,6 +8,8 @@
 # on the first at the same version. dpkg-shlibdeps works out what the modules need.
 # The licence and the changelog go into each package's own documentation directory,
 # as Debian's copyright and changelog files.
+#
+# Windows: one ZIP of the whole installed tree, named for win64 and the toolchain.
 set(ULMORA_PACKAGE_CONTACT "The Ulmora SQL module authors <sql-module@ulmora.invalid>"
   CACHE STRING "The maintainer named in the packages: name <address>")
 set(CPACK_PACKAGE_NAME ulmora-sql)
@@ -96,9 +98,20 @@ files and the manual pages.")
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ulmora-sql
     COMPONENT runtime EXCLUDE_FROM_ALL)
 else()
-  # Windows: one ZIP of the whole installed tree.
+  # Windows: one ZIP of the whole installed tree, holding one folder of its own
+  # name, which is the platform's and the toolchain's: the MinGW DLLs and those of
+  # the MSVC toolchain are built for different C runtimes. A multi-configuration
+  # tree packs the configurations cpack is given (-C "Debug;Release"), both
+  # flavours in one tree.
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME ulmora-sql-${PROJECT_VERSION}-${ULMORA_PLATFORM})
+  if(MSVC)
+    set(_toolchain msvc)
+  else()
+    set(_toolchain mingw)
+  endif()
+  set(CPACK_PACKAGE_FILE_NAME ulmora-sql-${PROJECT_VERSION}-${ULMORA_PLATFORM}-${_toolchain})
+  # The name is kept here: CPack's module sets it to its source package's.
+  set(ULMORA_PACKAGE_ZIP ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip)
 endif()
 
 include(CPack)
@@ -111,4 +124,20 @@ if(ULMORA_PACKAGE_TESTS AND NOT WIN32)
   add_test(NAME deb_packages COMMAND bash ${PROJECT_SOURCE_DIR}/test/package/check_debs.sh
     ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
   set_tests_properties(deb_packages PROPERTIES LABELS package)
+endif()
+# The ZIP, unpacked into a fresh folder and taken in by a consumer project of this
+# build's toolchain file under Wine, in each configuration it holds.
+if(ULMORA_PACKAGE_TESTS AND WIN32 AND CMAKE_HOST_UNIX)
+  enable_testing()
+  set(_configs Release)
+  if(MSVC)
+    set(_configs Debug Release)
+  endif()
+  foreach(config IN LISTS _configs)
+    add_test(NAME zip_package_${config}
+      COMMAND ${CMAKE_COMMAND} -E env ${ULMORA_WINE_ENV}
+        bash ${PROJECT_SOURCE_DIR}/test/install/check_windows.sh ${CMAKE_TOOLCHAIN_FILE}
+          ${ULMORA_PACKAGE_ZIP} ${config})
+    set_tests_properties(zip_package_${config} PROPERTIES LABELS package)
+  endforeach()
 endif()

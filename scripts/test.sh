@@ -81,12 +81,11 @@ fuzz() {
     build-fuzz/Testing/Temporary/LastTest.log
 }
 
-# The MinGW-w64 build, and Wine's server for its prefix, which every Windows stage
-# shares. The server and Wine's background services are started before the first
-# test (the discovery of the test cases included) and away from CTest's output: a
-# test that started them would have them hold its output open. They stop with the stage.
-win64_ready() {
-  cmake --preset win64-mingw && cmake --build --preset win64-mingw || return 1
+# Wine's server for the prefix that every Windows stage shares. The server and Wine's
+# background services are started before the first test (the discovery of the test
+# cases included) and away from CTest's output: a test that started them would have
+# them hold its output open. They stop with the stage.
+wine_ready() {
   export WINEPREFIX=$PWD/build-win64-mingw/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
   wineserver -p </dev/null >/dev/null 2>&1
@@ -94,6 +93,9 @@ win64_ready() {
   [ -f "$WINEPREFIX/system.reg" ] || wineboot -i </dev/null >/dev/null 2>&1 || true
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
+
+# The MinGW-w64 build, and Wine's server.
+win64_ready() { cmake --preset win64-mingw && cmake --build --preset win64-mingw && wine_ready; }
 
 # The Windows suite under Wine; its test same_cases holds it to the native one's cases,
 # as in every cross build.
@@ -125,10 +127,18 @@ docs() {
 cross() { release_built && workflow "$1"; }
 
 # The packages, made by CPack from the install rules, and their tests: the Debian
-# packages of the package preset (build-package/packages/).
+# packages of the package preset (build-package/packages/), and the ZIP of each
+# Windows tree (build-win64-mingw-package/packages/, build-win64-msvc-package/packages/,
+# the MSVC one of its Debug and Release builds), taken in under Wine.
+packaged() {
+  cmake --preset "$1" && cmake --build --preset "$1" && cpack --preset "$1" && run_ctest --preset "$1"
+}
 package() {
-  cmake --preset package && cmake --build --preset package && cpack --preset package &&
-    run_ctest --preset package
+  local failed=0
+  packaged package || failed=1
+  { wine_ready && packaged win64-mingw-package && cmake --preset win64-msvc-package &&
+    cmake --build --preset win64-msvc-package-debug && packaged win64-msvc-package; } || failed=1
+  return $failed
 }
 
 # The number of test cases of the stage's results whose status matches $1 in a JUnit

@@ -13,6 +13,8 @@ tree=$2
 config=${3:-Release}
 src=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "check-windows: $*" >&2; exit 1; }
+clang_cl=false
+[[ $(basename "$toolchain") != clang-cl* ]] || clang_cl=true
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,8 +31,26 @@ else
   from="the $config install of $(basename "$tree")"
 fi
 
+# What the tree holds for the configuration: both DLLs, their import libraries
+# (MinGW's too for a MinGW consumer; an MSVC-built tree, which has none of those,
+# the program databases of its Debug DLLs), the headers, the CMake package, the
+# pkg-config files, the licence, the changelog and the reference.
+flavour=opt
+[ "$config" != Debug ] || flavour=dbg
+sql=Ulmora.win64.$flavour.SQL.dll gen=Ulmora.win64.$flavour.GenLowLevel.dll
+want=(bin/$sql bin/$gen lib/${sql%.dll}.lib lib/${gen%.dll}.lib include/ulmora/sql_utils.h
+  include/ulmora/gen_lowlevel.h lib/cmake/UlmoraSQL/UlmoraSQLConfig.cmake
+  lib/pkgconfig/ulmora-sql.pc lib/pkgconfig/ulmora-genlowlevel.pc share/doc/UlmoraSQL/LICENSE
+  share/doc/UlmoraSQL/CHANGELOG.md)
+$clang_cl || want+=("lib/$sql.a" "lib/$gen.a")
+[ -f "$prefix/lib/$sql.a" ] || [ $flavour != dbg ] || want+=("bin/${sql%.dll}.pdb" "bin/${gen%.dll}.pdb")
+! command -v doxygen >/dev/null || want+=(share/doc/UlmoraSQL/html/index.html)
+for f in "${want[@]}"; do
+  [ -f "$prefix/$f" ] || fail "$from holds no $f"
+done
+
 startup=()
-[[ $(basename "$toolchain") != clang-cl* ]] || startup=(-DCONSUMER_STARTUP="$src/test/msvc/start.c")
+! $clang_cl || startup=(-DCONSUMER_STARTUP="$src/test/msvc/start.c")
 cp -r "$src/test/consumer" "$work/src"
 cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
@@ -45,9 +65,6 @@ cmake --build "$work/build" --target consumer quickstart results >"$work/build.l
 
 # Each program in its folder, beside exactly the DLLs it needs, of the
 # configuration's flavour, and its answer.
-flavour=opt
-[ "$config" != Debug ] || flavour=dbg
-sql=Ulmora.win64.$flavour.SQL.dll gen=Ulmora.win64.$flavour.GenLowLevel.dll
 for run in "consumer:consumer: ok" "quickstart:SELECT count(*) FROM \"orders\"" "results:results: ok"; do
   program=${run%%:*}
   dir=$work/build/$program
