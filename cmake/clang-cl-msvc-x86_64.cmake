@@ -46,13 +46,19 @@ set(CMAKE_CXX_FLAGS_INIT "${_ulmora_cflags}")
 # Microsoft's toolchain delayimp.lib holds that helper; here libmingwex.a does, so
 # the project's delay-load library is empty. The compiler's mark of floating-point
 # use (_fltused), which the Visual C++ runtime defines, is given a symbol to rest
-# on; the Universal C runtime needs no such mark. A debug build's DLL names its PDB
+# on; the Universal C runtime needs no such mark. The stack probe that a function
+# with more than a page of locals calls, __chkstk, is the Visual C++ runtime's too:
+# MinGW-w64's libgcc has it as ___chkstk_ms, with the same contract (each page below
+# the stack pointer touched, no register changed). A debug build's DLL names its PDB
 # file by its file name alone, not by the build machine's path.
-set(_ulmora_libs "${ULMORA_MINGW_ROOT}/lib/libmingwex.a ${ULMORA_MINGW_ROOT}/lib/libucrt.a ${ULMORA_MINGW_ROOT}/lib/libkernel32.a")
+execute_process(COMMAND ${ULMORA_MINGW}-gcc-posix -print-libgcc-file-name
+  OUTPUT_VARIABLE _ulmora_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(_ulmora_libs "${ULMORA_MINGW_ROOT}/lib/libmingwex.a ${ULMORA_MINGW_ROOT}/lib/libucrt.a ${ULMORA_MINGW_ROOT}/lib/libkernel32.a ${_ulmora_libgcc}")
 set(CMAKE_C_STANDARD_LIBRARIES "${_ulmora_libs}" CACHE STRING "Libraries linked by default")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${_ulmora_libs}" CACHE STRING "Libraries linked by default")
 set(_ulmora_ldflags "/nodefaultlib /manifest:no /alternatename:__image_base__=__ImageBase")
-string(APPEND _ulmora_ldflags " /alternatename:_fltused=__ImageBase /pdbaltpath:%_PDB%")
+string(APPEND _ulmora_ldflags " /alternatename:_fltused=__ImageBase /alternatename:__chkstk=___chkstk_ms")
+string(APPEND _ulmora_ldflags " /pdbaltpath:%_PDB%")
 foreach(kind SHARED EXE MODULE)
   set(CMAKE_${kind}_LINKER_FLAGS_INIT "${_ulmora_ldflags}")
 endforeach()

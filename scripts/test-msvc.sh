@@ -70,7 +70,8 @@ cflags=(--target=x86_64-pc-windows-msvc -imsvc "$mingw/include" -fgnuc-version=4
 
 # A C program under the MSVC rules, in a folder of its own: compiled by clang-cl with
 # its start-up code, linked by lld-link with the Universal C runtime and kernel32
-# (MinGW-w64's import libraries), as the toolchain file links the DLLs.
+# (MinGW-w64's import libraries) and the stack probe of libgcc, as the toolchain
+# file links the DLLs.
 #   msvc_program EXE "LINK INPUTS" CLANG-CL-ARGUMENTS...
 msvc_program() {
   local exe=$1 inputs=$2 out
@@ -79,7 +80,8 @@ msvc_program() {
   clang-cl-$llvm "${cflags[@]}" "$@" /c test/msvc/start.c /Fo"$out/" >/dev/null
   # shellcheck disable=SC2086 # the link inputs are words
   lld-link-$llvm /nologo /nodefaultlib /subsystem:console /out:"$exe" "$out"/*.obj $inputs \
-    "$mingw/lib/libmingwex.a" "$mingw/lib/libucrt.a" "$mingw/lib/libkernel32.a"
+    "$mingw/lib/libmingwex.a" "$mingw/lib/libucrt.a" "$mingw/lib/libkernel32.a" \
+    "$(x86_64-w64-mingw32-gcc-posix -print-libgcc-file-name)" /alternatename:__chkstk=___chkstk_ms
 }
 for tree in msvc mingw; do
   prefix=$work/$tree
