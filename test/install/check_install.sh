@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Installs a built tree into a temporary prefix, moves it, and builds two small consumers
 # against it from a clean directory, one with find_package and one with pkg-config,
-# then runs them. CTest runs it (label install) on the build it belongs to.
-# Usage: test/install/check_install.sh <build-dir> <configuration>
+# then runs them. CTest runs it (label install) on the build it belongs to. A build
+# with sanitizers names them (e.g. "-fsanitize=address,undefined") and its C and C++
+# compilers: its consumers are built with those, as its modules need their
+# sanitizers' run-time library in the program.
+# Usage: test/install/check_install.sh <build-dir> <configuration> [<sanitizer flags>
+#   <C compiler> <C++ compiler>]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 config=$2
+sanitizers=${3:-}
+cc=cc cxx=c++
+[ -z "$sanitizers" ] || cc=$4 cxx=$5
 src=$(cd "$(dirname "$0")/../.." && pwd)
 command -v pkg-config >/dev/null || { echo "test-install: needs pkg-config" >&2; exit 1; }
 
@@ -14,11 +21,31 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 fail() { echo "test-install: $*" >&2; exit 1; }
 
-# Installed elsewhere and then moved: the tree must not depend on where it was put.
+# Installed elsewhere and then moved: the tree must not depend on where it was put,
+# and names no directory of this machine, the install's, the build's or the sources'.
+# A build with sanitizers is the one exception: its modules carry the full name of
+# each source file that their sanitizers report on (in AddressSanitizer's and
+# UndefinedBehaviorSanitizer's metadata, which the compilers' path mapping does not
+# reach), and there such names, and only they, are allowed.
 cmake --install "$build" --config "$config" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$prefix"
-leaks=$(grep -rlF -e "$work/staged" -e "$src" "$prefix" || true)
-[ -z "$leaks" ] || fail "installed files name the install or source directory: $leaks"
+dirs=(-e "$work/staged" -e "$build" -e "$src")
+leaks=$(grep -rlF "${dirs[@]}" "$prefix" || true)
+if [ -n "$sanitizers" ] && [ -n "$leaks" ]; then
+  # shellcheck disable=SC2086 # one file name a line, none with a space
+  named=$(strings -a $leaks | grep -F "${dirs[@]}" | sort -u)
+  while read -r path; do
+    case $path in
+    "$build"/*) ;;
+    "$src"/*.c | "$src"/*.cpp | "$src"/*.h | "$src"/*.hpp) [ -f "$path" ] && continue ;;
+    esac
+    fail "installed files name a directory of this machine: $path"
+  done <<<"$named"
+  echo "test-install: sanitizers' metadata in the modules names $(wc -l <<<"$named")" \
+    "source files, as an instrumented build's does"
+  leaks=
+fi
+[ -z "$leaks" ] || fail "installed files name the install, build or source directory: $leaks"
 
 # The installed tree: headers, both modules under their own names (no symlinks, the
 # file name is the soname), the config package and the pkg-config file.
@@ -57,8 +84,13 @@ run_consumer() {
 
 # find_package, with only the prefix to search.
 cp -r "$src/test/consumer" "$work/src-cmake"
+instrumented=()
+[ -z "$sanitizers" ] || instrumented=(-DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx"
+  -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers"
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitizers")
 cmake -S "$work/src-cmake" -B "$work/build-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_BUILD_TYPE=Release "${instrumented[@]}" \
+  >/dev/null
 cmake --build "$work/build-cmake" >/dev/null
 run_consumer "$work/build-cmake/consumer" cmake
 out=$("$work/build-cmake/quickstart") && [ "$out" = 'SELECT count(*) FROM "orders"' ] ||
@@ -72,10 +104,13 @@ cp -r "$src/test/consumer" "$work/src-pc"
 export PKG_CONFIG_LIBDIR=$(dirname "$pc") PKG_CONFIG_PATH=""
 [ "$(pkg-config --modversion ulmora-sql)" = "$(sed -n 's/^Version: //p' "$pc")" ] ||
   fail "pkg-config cannot read ulmora-sql"
-cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/consumer-pc" "$work/src-pc/consumer.c" \
-  $(pkg-config --cflags --libs ulmora-sql) -Wl,-rpath,"$(pkg-config --variable=libdir ulmora-sql)"
+# shellcheck disable=SC2086 # the sanitizer flags are words
+"$cc" -std=c99 -Wall -Wextra -pedantic -Werror $sanitizers -o "$work/consumer-pc" \
+  "$work/src-pc/consumer.c" $(pkg-config --cflags --libs ulmora-sql) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir ulmora-sql)"
 run_consumer "$work/consumer-pc" pkg-config
-c++ -std=c++17 -Wall -Wextra -pedantic -Werror -o "$work/quickstart-pc" \
+# shellcheck disable=SC2086 # the sanitizer flags are words
+"$cxx" -std=c++17 -Wall -Wextra -pedantic -Werror $sanitizers -o "$work/quickstart-pc" \
   "$work/src-pc/quickstart.cpp" $(pkg-config --cflags --libs ulmora-sql) \
   -Wl,-rpath,"$(pkg-config --variable=libdir ulmora-sql)"
 out=$("$work/quickstart-pc") && [ "$out" = 'SELECT count(*) FROM "orders"' ] ||
@@ -92,8 +127,10 @@ for how in "" --static; do
     [[ $libs == *" -l:Ulmora.linux64."*".$m.so "* ]] || fail "pkg-config $how --libs: $libs"
   done
 done
-cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/results-pc" "$work/src-pc/results.c" \
-  $(pkg-config --cflags --libs ulmora-sql) -Wl,-rpath,"$(pkg-config --variable=libdir ulmora-sql)"
+# shellcheck disable=SC2086 # the sanitizer flags are words
+"$cc" -std=c99 -Wall -Wextra -pedantic -Werror $sanitizers -o "$work/results-pc" \
+  "$work/src-pc/results.c" $(pkg-config --cflags --libs ulmora-sql) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir ulmora-sql)"
 for exe in "$work/results-pc" "$work/build-cmake/results"; do
   out=$("$exe") && [ "$out" = "results: ok" ] || fail "$exe said: $out"
 done
