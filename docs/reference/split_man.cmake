@@ -4,7 +4,8 @@ cmake_minimum_required(VERSION 3.18)
 # after it (sql__utils_add_str.3), so that `man 3 <function>` finds it. The page
 # holds the function's brief as its NAME line, the include and the prototype as its
 # SYNOPSIS and doxygen's text of the function (parameters and return values
-# included) as its DESCRIPTION.
+# included) as its DESCRIPTION. Then every page's NAME line is made one that the
+# whatis parsers read (mandb, lexgrog, lintian).
 #
 #   cmake -DMAN_DIR=<the man3 folder doxygen wrote> -P split_man.cmake
 file(GLOB pages ${MAN_DIR}/*.h.3)
@@ -72,4 +73,23 @@ foreach(page ${pages})
       ".SH DESCRIPTION\n${body}\n"
       ".SH \"SEE ALSO\"\n\\fB${header}\\fP(3)\n")
   endwhile()
+endforeach()
+
+# A name in a NAME line holds no blank, or mandb and lexgrog cannot read the line
+# (and leave the page out of whatis and apropos); doxygen writes a class template's
+# as "ulmora::sql::result< T >". Each page has one name, so its blanks go, there and
+# in the page's title.
+file(GLOB pages ${MAN_DIR}/*.3)
+foreach(page ${pages})
+  file(READ ${page} text)
+  if(NOT text MATCHES "\n\\.SH NAME\n([^\n\\\\]*) \\\\- ")
+    continue()
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  string(REPLACE " " "" bare "${name}")
+  if(NOT bare STREQUAL name)
+    string(REPLACE ".TH \"${name}\" " ".TH \"${bare}\" " text "${text}")
+    string(REPLACE "\n.SH NAME\n${name} \\- " "\n.SH NAME\n${bare} \\- " text "${text}")
+    file(WRITE ${page} "${text}")
+  endif()
 endforeach()

@@ -3,8 +3,9 @@
 # header declares has a man page named after it that renders without a warning,
 # shows its prototype and names, under "Returns", each status it answers with (the
 # table below); every record and group of codes of the headers has a page of its
-# own; the HTML main page links every function; and, from an installed tree,
-# `man 3 <function>` finds the page through MANPATH. CTest runs it (label docs).
+# own; every page's NAME line is one that whatis reads; the HTML main page links
+# every function; and, from an installed tree, `man 3 <function>` finds the page
+# through MANPATH. CTest runs it (label docs).
 # Usage: test/docs/check_reference.sh <build-dir> <configuration>
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -111,6 +112,12 @@ for group in $(sed -nE 's/.*@defgroup ([a-z_]+) .*/\1/p' "${headers[@]}" 2>/dev/
   p=$(page "$group")
   [ -n "$p" ] && render "$p" >/dev/null || fail "no page for the group $group"
 done
+
+# Every page's NAME line as mandb reads it for whatis and apropos (lexgrog, which
+# lintian runs too): doxygen's own pages of the C++ layer's templates included.
+while read -r line; do
+  fail "lexgrog cannot read the NAME line: $line"
+done < <(lexgrog "$man3"/*.3* 2>&1 | grep -v ': "' || true)
 
 # The links of the HTML main page lead to pages that are there.
 for target in $(grep -oE 'href="[a-z_0-9]+\.html' "$html/index.html" | sed 's/^href="//' | sort -u); do

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian packages of a build tree, used as a user uses them: lintian finds no
-# error; each package holds its part (the modules; what a program is built with);
-# dpkg installs both, the quick start and a program that fills result sets by hand
-# build against the installed files with pkg-config and with find_package alone
-# (no prefix, no run path) and run; dpkg removes them again, every file with them.
+# error or warning; each package holds its part (the modules; what a program is
+# built with); dpkg installs both, the quick start and a program that fills result
+# sets by hand build against the installed files with pkg-config and with
+# find_package alone (no prefix, no run path) and run; dpkg removes them again,
+# every file with them.
 # The install happens in a mount namespace of its own, with /usr, /etc and /var
 # overlaid by layers in memory: the machine itself is left as it was, and two runs
 # at once do not meet. Needs root (CI is root), as dpkg does.
@@ -22,11 +23,12 @@ dev=$(find "$debs" -maxdepth 1 -name "ulmora-sql-dev_${version}_*.deb")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# lintian: no error, beyond what the packages' overrides explain; its warnings shown.
-out=$(lintian --fail-on error "$runtime" "$dev" 2>&1) ||
+# lintian: no error and no warning, beyond what the packages' overrides explain; its
+# notes shown.
+out=$(lintian --fail-on error,warning "$runtime" "$dev" 2>&1) ||
   fail "lintian: $(grep -v '^running with root' <<<"$out")"
 grep -v '^running with root' <<<"$out" | sed 's/^/check-debs: lintian: /' || true
-echo "check-debs: no error from lintian"
+echo "check-debs: no error or warning from lintian"
 
 # What each package holds and needs: dpkg-shlibdeps' libc for the modules; the
 # development package the modules of its own version.
