@@ -35,7 +35,6 @@
 
 #include <climits>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -437,7 +436,7 @@ inline bool holds_nul(std::string_view text) noexcept {
 ** @return the block, or null when the services fail (an answer of 1000 or less) */
 inline void *allocate(std::size_t bytes) noexcept {
   void *block = gen__mem_malloc(static_cast<ullong>(bytes ? bytes : 1), 1, __FILE__, __LINE__);
-  return reinterpret_cast<std::uintptr_t>(block) > 1000 ? block : nullptr;
+  return sql_where_ptr_ok(block) ? block : nullptr;
 }
 
 /** @brief A block grown or shrunk by gen__mem_realloc, contents kept.
@@ -447,7 +446,7 @@ inline void *allocate(std::size_t bytes) noexcept {
 inline void *reallocate(void *block, std::size_t bytes) noexcept {
   void *grown =
       gen__mem_realloc(block, static_cast<ullong>(bytes ? bytes : 1), 1, __FILE__, __LINE__);
-  return reinterpret_cast<std::uintptr_t>(grown) > 1000 ? grown : nullptr;
+  return sql_where_ptr_ok(grown) ? grown : nullptr;
 }
 
 /** @brief Gives a block back to the services.
