@@ -1118,10 +1118,11 @@ class results : public detail::owner<sql_results, detail::results_release> {
   ** for rows (reserve()) the column gets its buffers for them.
   ** @param type the column's type
   ** @return SQL_OK; SQL_ERR_NO_MEMORY (the set is as it was); SQL_ERR_INTERNAL once
-  ** the set has rows, or for a code of no type */
+  ** the set has rows, for a code of no type, or for a set that counts columns
+  ** without their array */
   status add_column(column_type type) noexcept {
     const int code = code_of(type);
-    if (rec_.num_rows > 0 || sql_cell_size(code) == 0) return errc::internal;
+    if (rec_.num_rows > 0 || sql_cell_size(code) == 0 || lacks_columns()) return errc::internal;
     const std::size_t n = static_cast<std::size_t>(num_columns());
     if (n >= static_cast<std::size_t>(INT_MAX)) return errc::no_memory;
     void *cols = reallocate(rec_.cols, (n + 1) * sizeof(sql_col));
@@ -1144,7 +1145,7 @@ class results : public detail::owner<sql_results, detail::results_release> {
   ** the failing one may have more room than they need) */
   status reserve(int rows) noexcept {
     if (rows <= rec_.max_rows) return status();
-    if (num_columns() > 0 && !rec_.cols) return errc::internal;
+    if (lacks_columns()) return errc::internal;
     for (int c = 0; c < num_columns(); c++)
       if (!grow_column(rec_.cols[c], rows)) return errc::no_memory;
     rec_.max_rows = rows;
@@ -1152,10 +1153,12 @@ class results : public detail::owner<sql_results, detail::results_release> {
   }
   /** @brief Adds a row, null in every column; its number is num_rows() - 1. The room
   ** doubles as rows are added.
-  ** @return SQL_OK; SQL_ERR_NO_MEMORY (the set as it was) */
+  ** @return SQL_OK; SQL_ERR_NO_MEMORY (the set as it was); SQL_ERR_INTERNAL for a
+  ** set that counts columns without their array */
   status add_row() noexcept {
     const int r = num_rows();
     if (r == INT_MAX) return errc::no_memory;
+    if (lacks_columns()) return errc::internal;
     if (r >= rec_.max_rows) {
       const int room = r < 8 ? 8 : (r > INT_MAX / 2 ? INT_MAX : 2 * r);
       const status st = reserve(room);
@@ -1307,6 +1310,8 @@ class results : public detail::owner<sql_results, detail::results_release> {
 
  private:
   bool has_row(int row) const noexcept { return row >= 0 && row < num_rows(); }
+  /* A record adopted from elsewhere that counts columns without their array. */
+  bool lacks_columns() const noexcept { return num_columns() > 0 && !rec_.cols; }
   bool has_column(int col) const noexcept {
     return rec_.cols && col >= 0 && col < num_columns();
   }

@@ -140,6 +140,23 @@ TEST_F(CppResultsTest, RefusalsLeaveTheSetAsItWas) {
   EXPECT_EQ(set.get<double>(0, 2), std::nullopt);
 }
 
+/* A set adopted with columns counted and no column array has no cell to write: a
+** new column, room and a row are refused, and nothing reaches the services. */
+TEST_F(CppResultsTest, ASetCountingColumnsWithoutTheirArrayIsRefused) {
+  sql_results by_hand{};
+  by_hand.num_cols = 2;
+  by_hand.max_rows = 4;
+  sql::results set(std::move(by_hand));
+  const long calls = gdbl_calls();
+  EXPECT_EQ(set.add_column(sql::column_type::integer), sql::errc::internal);
+  EXPECT_EQ(set.add_row(), sql::errc::internal);
+  EXPECT_EQ(set.reserve(8), sql::errc::internal);
+  EXPECT_EQ(gdbl_calls(), calls);
+  EXPECT_EQ(set.get()->cols, nullptr);
+  EXPECT_EQ(set.get()->num_cols, 2);
+  EXPECT_EQ(set.get()->num_rows, 0);
+}
+
 TEST_F(CppResultsTest, ALongCellGivesBackTheTextItReplaces) {
   sql::results set;
   ASSERT_TRUE(set.add_column(sql::column_type::long_text).ok());
