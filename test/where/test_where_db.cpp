@@ -12,6 +12,7 @@
 #include "sql_test.h"
 #include "sql_where.h"
 #include "where_db.h"
+#include "where_search.h"
 
 #include <algorithm>
 #include <cctype>
@@ -82,43 +83,6 @@ std::string number(double v) {
 
 /* The plain filter of a case: does this row, beside this row of the plan, pass. */
 using Filter = std::function<bool(const Row &, const Plan &)>;
-
-/* A search built as a caller builds one: every name checked first. */
-struct Search {
-  sql_search s{};
-  static std::string checked(const char *name) {
-    std::string id = name;
-    EXPECT_EQ(sql__utils_val_sql_id(&id[0], "name"), SQL_OK) << name;
-    return id.c_str();
-  }
-  Search &value(const char *table, const char *name, int op, const char *val) {
-    EXPECT_EQ(
-        sql__utils_build_ascii_cond(checked(table).c_str(), checked(name).c_str(), val, op, &s),
-        SQL_OK);
-    return *this;
-  }
-  Search &field(const char *table, const char *name, int op, const char *table2,
-                const char *name2) {
-    EXPECT_EQ(sql__utils_build_field_cond(checked(table).c_str(), checked(name).c_str(), op,
-                                          checked(table2).c_str(), checked(name2).c_str(), &s),
-              SQL_OK);
-    return *this;
-  }
-  Search &not_sensitive() {
-    EXPECT_EQ(sql__utils_set_ascii_cond_not_sensitive(&s), SQL_OK);
-    return *this;
-  }
-  /* The operator of the last condition, set by hand past the builders' rule. */
-  Search &op(int code) {
-    s.conds[s.num_conds - 1].op = code;
-    return *this;
-  }
-  /* A name that no check would accept, written into the last condition by hand. */
-  Search &unchecked_name(const char *name) {
-    std::snprintf(s.conds[s.num_conds - 1].name, sizeof s.conds[0].name, "%s", name);
-    return *this;
-  }
-};
 
 struct Case {
   const char *what;
@@ -371,7 +335,7 @@ TEST_F(WhereDbTest, EverySearchFindsThePlainFiltersRows) {
         SCOPED_TRACE(std::string(where_db::name()) + ", style " + std::to_string(style) +
                      (pre ? ", numbered from 2" : "") + ": " + c.what);
         next_case();
-        Search s;
+        Search s(Search::Names::checked);
         c.build(s);
         std::vector<std::string> values, other_values;
         const std::string text = query(s.s, style, pre, &values);
@@ -413,7 +377,7 @@ TEST_F(WhereDbTest, HostileNamesAreRefusedAndQuotedNamesRunNothing) {
     EXPECT_EQ(sql__utils_val_sql_id(&id[0], "column"), SQL_ERR_BAD_ID);
     if (!*name) continue; /* an empty name the renderer refuses too (unit tests) */
     for (int style : where_db::styles()) {
-      Search s;
+      Search s(Search::Names::checked);
       s.value(F, "name", SQL_OP_EQ, "Anna").unchecked_name(name);
       std::vector<std::string> values;
       const std::string text = query(s.s, style, false, &values);

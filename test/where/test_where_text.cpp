@@ -6,6 +6,7 @@
 */
 #include "sql_sweep.h"
 #include "sql_where.h"
+#include "where_search.h"
 
 #include <climits>
 #include <cstring>
@@ -18,29 +19,6 @@ namespace {
 using WhereTest = SqlTest;
 
 const char *const kGrowthCheck = "((ullong)(str->s) > 1000)";
-
-/* A search built through the module's builders, as a caller builds one. */
-struct Search {
-  sql_search s{};
-  Search &value(const char *table, const char *name, int op, const char *val) {
-    EXPECT_EQ(sql__utils_build_ascii_cond(table, name, val, op, &s), SQL_OK);
-    return *this;
-  }
-  Search &field(const char *table, const char *name, int op, const char *table2,
-                const char *name2) {
-    EXPECT_EQ(sql__utils_build_field_cond(table, name, op, table2, name2, &s), SQL_OK);
-    return *this;
-  }
-  Search &not_sensitive() {
-    EXPECT_EQ(sql__utils_set_ascii_cond_not_sensitive(&s), SQL_OK);
-    return *this;
-  }
-  /* The operator of the last condition set by hand, past the builders' rule. */
-  Search &op(int code) {
-    s.conds[s.num_conds - 1].op = code;
-    return *this;
-  }
-};
 
 std::vector<std::string> values_of(const sql_where &w) {
   std::vector<std::string> out;
