@@ -1180,26 +1180,14 @@ class results : public detail::owner<sql_results, detail::results_release> {
   ** @param value the value
   ** @return SQL_OK; SQL_ERR_INTERNAL for a cell that does not exist or a column of
   ** another type */
-  status set(int row, int col, int value) noexcept {
-    void *cell = cell_for<int>(row, col);
-    if (!cell) return errc::internal;
-    std::memcpy(cell, &value, sizeof value);
-    rec_.cols[col].nulls[row] = 0;
-    return status();
-  }
+  status set(int row, int col, int value) noexcept { return set_number(row, col, value); }
   /** @brief Sets a double cell of a floating column.
   ** @param row the row
   ** @param col the column
   ** @param value the value
   ** @return SQL_OK; SQL_ERR_INTERNAL for a cell that does not exist or a column of
   ** another type */
-  status set(int row, int col, double value) noexcept {
-    void *cell = cell_for<double>(row, col);
-    if (!cell) return errc::internal;
-    std::memcpy(cell, &value, sizeof value);
-    rec_.cols[col].nulls[row] = 0;
-    return status();
-  }
+  status set(int row, int col, double value) noexcept { return set_number(row, col, value); }
   /** @brief Sets a text cell: a character column takes up to 64 characters, a
   ** long_text column a copy of any length in a buffer of its own (from the services),
   ** which replaces the text it held.
@@ -1323,6 +1311,15 @@ class results : public detail::owner<sql_results, detail::results_release> {
     const sql_col &column = rec_.cols[col];
     return static_cast<char *>(column.data) +
            static_cast<std::size_t>(row) * sql_cell_size(column.type);
+  }
+  /* Sets a number cell of a column whose type holds T, and marks it not null. */
+  template <class T>
+  status set_number(int row, int col, T value) noexcept {
+    void *cell = cell_for<T>(row, col);
+    if (!cell) return errc::internal;
+    std::memcpy(cell, &value, sizeof value);
+    rec_.cols[col].nulls[row] = 0;
+    return status();
   }
   /* Grows a column's flags and cells to room for rows; on failure the column keeps
   ** what it had, and what grew stays with it. */
