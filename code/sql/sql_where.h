@@ -95,6 +95,11 @@ typedef struct sql_where {
 /* The module's pointer rule: a pointer is usable when its value is above 1000. */
 static inline int sql_where_ptr_ok(const void *p) { return SQL_WHERE_PTR_VALUE(p) > 1000u; }
 
+/* Whether style is one of the placeholder styles. */
+static inline int sql_where_style_ok(int style) {
+  return style == SQL_WHERE_DOLLAR || style == SQL_WHERE_QUESTION || style == SQL_WHERE_COLON;
+}
+
 /* The characters of a text, at most max: a field of a record is read no further
 ** than its size less the terminator's byte, even when the terminator is missing. */
 static inline size_t sql_where_len(const char *text, size_t max) {
@@ -193,9 +198,9 @@ static inline int sql_where_add_name(sql_str *sql, const char *name) {
 ** the text is as it was. */
 static inline int sql_where_add_placeholder(sql_str *sql, int style, int number) {
   char text[16], *p = text + sizeof text;
-  if (!sql_where_ptr_ok(sql) || number < 1) return SQL_ERR_INTERNAL;
+  if (!sql_where_ptr_ok(sql) || !sql_where_style_ok(style) || number < 1)
+    return SQL_ERR_INTERNAL;
   if (style == SQL_WHERE_QUESTION) return sql_where_add(sql, "?", 1);
-  if (style != SQL_WHERE_DOLLAR && style != SQL_WHERE_COLON) return SQL_ERR_INTERNAL;
   do *--p = SQL_WHERE_CAST(char, '0' + number % 10);
   while ((number /= 10) > 0);
   *--p = style == SQL_WHERE_DOLLAR ? '$' : ':';
@@ -271,8 +276,7 @@ static inline int sql_where_append(sql_str *sql, const sql_search *search, int s
   if (!sql_where_ptr_ok(sql) || !sql_where_ptr_ok(search) || !sql_where_ptr_ok(where))
     return SQL_ERR_INTERNAL;
   where->num_values = 0;
-  if (style != SQL_WHERE_DOLLAR && style != SQL_WHERE_QUESTION && style != SQL_WHERE_COLON)
-    return SQL_ERR_INTERNAL;
+  if (!sql_where_style_ok(style)) return SQL_ERR_INTERNAL;
   if (first < 1 || first > INT_MAX - ULMORA_SQL_MAX_CONDS + 1) return SQL_ERR_INTERNAL;
   if (search->num_conds > ULMORA_SQL_MAX_CONDS) return SQL_ERR_INTERNAL;
   old = sql->len;
