@@ -4,7 +4,9 @@
 ** C++11 and later.
 **
 ** Link with the module (`Ulmora.<platform>.<flavour>.SQL`); it loads the low-level
-** services module (`Ulmora.<platform>.<flavour>.GenLowLevel`).
+** services module (`Ulmora.<platform>.<flavour>.GenLowLevel`), which a program that
+** calls the services itself (to fill a record) links too: the CMake target
+** UlmoraSQL::SQL and `pkg-config --libs ulmora-sql` both link the two.
 **
 ** Include it as `#include <sql_utils.h>`, with the package's include directory on
 ** the include path: `<prefix>/include/ulmora` in an installed tree, which the CMake

@@ -6,9 +6,8 @@
 ** Include it as <sql_utils.hpp>, from the same include directory as <sql_utils.h>
 ** and sql_where.h (the WHERE renderer, which it wraps). It adds nothing to the
 ** module: every function here is inline and calls the exported C functions. As it
-** allocates through the low-level services, a program links both modules: the CMake
-** targets UlmoraSQL::SQL and UlmoraSQL::GenLowLevel, or
-** "pkg-config --cflags --libs ulmora-sql", which gives both.
+** allocates through the low-level services, a program links both modules, as the
+** CMake target UlmoraSQL::SQL and "pkg-config --cflags --libs ulmora-sql" each do.
 **
 ** The layer keeps the module's rules. It allocates only through the low-level
 ** services, never with new, malloc or std::string; its answers are views into the

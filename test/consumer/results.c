@@ -3,8 +3,9 @@
 ** of its own does, and merges them. Every buffer that goes into a set comes from
 ** the low-level services (gen__mem_malloc, gen__str_dup_fn), which the SQL module
 ** frees on release: so the program calls the services itself and links their
-** module as well as the SQL module. Any answer other than the expected one ends it
-** with status 1.
+** module as well as the SQL module, which UlmoraSQL::SQL and ulmora-sql's
+** pkg-config flags each give. Any answer other than the expected one ends it with
+** status 1.
 */
 #include <gen_lowlevel.h>
 #include <sql_utils.h>
