@@ -108,9 +108,9 @@
 ** @{
 */
 #define ULMORA_SQL_VERSION_MAJOR 1 /**< incremented by a change that breaks the interface */
-#define ULMORA_SQL_VERSION_MINOR 0 /**< incremented by a release that adds */
+#define ULMORA_SQL_VERSION_MINOR 1 /**< incremented by a release that adds */
 #define ULMORA_SQL_VERSION_PATCH 0 /**< incremented by a release that only mends */
-#define ULMORA_SQL_VERSION "1.0.0" /**< MAJOR.MINOR.PATCH */
+#define ULMORA_SQL_VERSION "1.1.0" /**< MAJOR.MINOR.PATCH */
 /** @} */
 
 #include <stddef.h>
