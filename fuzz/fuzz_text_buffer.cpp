@@ -55,6 +55,9 @@ void check_reports(int from, const char *check) {
 
 const char *const kNoBlock = "((ullong)(str->s) > 1000)";
 
+/* The longest piece of its own text that a record is given to append. */
+constexpr int kOwnMax = 4096;
+
 /* The two records, their models, and the failure armed for the next memory call. */
 struct Buffers {
   sql_str recs[2] = {};
@@ -89,9 +92,12 @@ void clear(Step &s) {
 void append(Step &s, bool long_run) {
   FuzzInput &in = s.in;
   std::string piece;
-  /* A piece of the record's own text, from an offset to its end. */
-  const int own =
-      !long_run && s.m.block && in.range(0, 3) == 0 ? in.range(0, (int)s.m.text.size()) : -1;
+  /* A piece of the record's own text, from an offset to its end: at most its last
+  ** kOwnMax characters, so that appends of the whole text, which double it, cannot
+  ** grow it past what the fuzzer's memory limit allows. */
+  const int size = (int)s.m.text.size();
+  int own = !long_run && s.m.block && in.range(0, 3) == 0 ? in.range(0, size) : -1;
+  if (own >= 0 && size - own > kOwnMax) own = size - kOwnMax;
   if (own >= 0) {
     piece = s.m.text.substr((size_t)own);
   } else if (!long_run) {
