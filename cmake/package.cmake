@@ -135,7 +135,7 @@ if(ULMORA_PACKAGE_TESTS AND WIN32 AND CMAKE_HOST_UNIX)
   endif()
   foreach(config IN LISTS _configs)
     add_test(NAME zip_package_${config}
-      COMMAND ${CMAKE_COMMAND} -E env ${ULMORA_WINE_ENV}
+      COMMAND ${ULMORA_WINE_COMMAND}
         bash ${PROJECT_SOURCE_DIR}/test/install/check_windows.sh ${CMAKE_TOOLCHAIN_FILE}
           ${ULMORA_PACKAGE_ZIP} ${config})
     set_tests_properties(zip_package_${config} PROPERTIES LABELS package)

@@ -4,15 +4,23 @@
 # the test command keeps the score (ULMORA_RESULTS names a folder), the run writes
 # its JUnit file there, and the stage counts the test cases of those files.
 #   source scripts/ctest.sh && run_ctest --preset dev
-# run_ctest --norandom ARGS... runs it without address-space randomisation where
-# setarch can: ThreadSanitizer and libFuzzer's sanitizers map fixed shadow memory,
-# which the randomisation of some kernels gets in the way of.
+# run_ctest --norandom ARGS... runs it without address-space randomisation: see
+# norandom.
+
+# norandom COMMAND... runs the command without address-space randomisation where
+# setarch can turn it off, and as it is elsewhere. ThreadSanitizer and libFuzzer's
+# sanitizers map fixed shadow memory, which the randomisation of some kernels gets in
+# the way of; Wine, with it, now and then cannot map a process's shared user data
+# page and does not start the program (cmake/wine.cmake does the same for CTest).
+norandom() {
+  if setarch -R true 2>/dev/null; then setarch -R "$@"; else "$@"; fi
+}
 
 run_ctest() {
   local launcher=() junit=()
   if [ "${1:-}" = --norandom ]; then
     shift
-    if setarch "$(uname -m)" -R true 2>/dev/null; then launcher=(setarch "$(uname -m)" -R); fi
+    launcher=(norandom)
   fi
   if [ -n "${ULMORA_RESULTS:-}" ]; then
     junit=(--output-junit "$(mktemp -p "$ULMORA_RESULTS" ctest-XXXXXX.xml)")

@@ -92,7 +92,7 @@ for tree in msvc mingw; do
   # The library's .lib alone, beside the C runtime and kernel32.
   msvc_program "$out/consumer.exe" "$lib" -I"$prefix/include/ulmora" test/consumer/consumer.c
   cp "$prefix"/bin/*.dll "$out/"
-  answer=$(cd "$out" && wine consumer.exe </dev/null 2>"$out/stderr" | tr -d '\r') ||
+  answer=$(cd "$out" && norandom wine consumer.exe </dev/null 2>"$out/stderr" | tr -d '\r') ||
     fail "the $tree consumer failed: $answer $(cat "$out/stderr")"
   [ "$answer" = "consumer: ok" ] || fail "the $tree consumer said: $answer $(cat "$out/stderr")"
   echo "test-msvc: a clang-cl program linked against the $tree tree's .lib alone ran"
@@ -104,7 +104,7 @@ for tree in msvc mingw; do
   msvc_program "$out/standin_log.exe" "$prefix/lib/Ulmora.win64.opt.GenLowLevel.lib" \
     -I"$prefix/include/ulmora" test/msvc/standin_log.c
   cp "$prefix/bin/Ulmora.win64.opt.GenLowLevel.dll" "$out/"
-  answer=$(cd "$out" && wine standin_log.exe </dev/null 2>&1 | tr -d '\r') ||
+  answer=$(cd "$out" && norandom wine standin_log.exe </dev/null 2>&1 | tr -d '\r') ||
     fail "the log of the $tree stand-in: $answer"
   [ "$answer" = "standin_log: ok" ] || fail "the log of the $tree stand-in: $answer"
   echo "test-msvc: a clang-cl program heard the $tree stand-in's log"
@@ -120,7 +120,7 @@ for source in header_odbc.c header_odbc.cpp; do
   msvc_program "$out/header.exe" "" -Icode/sql -Icode/gen \
     -DHEADER_CHECK_MODE="\"MSVC $source\"" -DPROJECT_VERSION_TEXT="\"$version\"" \
     -DPROJECT_MAJOR="$major" -DPROJECT_MINOR="$minor" -DPROJECT_PATCH="$patch" "test/header/$source"
-  wine "$out/header.exe" </dev/null | tr -d '\r' || fail "the header's layouts differ under MSVC"
+  norandom wine "$out/header.exe" </dev/null | tr -d '\r' || fail "the header's layouts differ under MSVC"
 done
 
 # The config package of the MinGW tree gives an MSVC consumer that .lib to link.

@@ -90,8 +90,8 @@ wine_ready() {
   mkdir -p "$WINEPREFIX"
   wineserver -p </dev/null >/dev/null 2>&1
   trap 'wineserver -k 2>/dev/null || true' EXIT
-  [ -f "$WINEPREFIX/system.reg" ] || wineboot -i </dev/null >/dev/null 2>&1 || true
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  [ -f "$WINEPREFIX/system.reg" ] || norandom wineboot -i </dev/null >/dev/null 2>&1 || true
+  norandom wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 # The MinGW-w64 build, and Wine's server.
