@@ -462,9 +462,9 @@ ULMORA_SQL_API int sql__utils_get_asc_command(int command, char *asc_command_p);
 ** #ULMORA_SQL_ASC_TYPE_SIZE (13) bytes. A dialect is a bare number, 0 or 1; no
 ** constant names it. Dialect 0: "VARCHAR2", "NUMBER(16,8)", "NUMBER", "LONG",
 ** "NUMBER"; dialect 1: "VARCHAR", "FLOAT", "INT", "TEXT", "INT" (#SQL_TYPE_CHAR to
-** #SQL_TYPE_INT_ALT). Dialect 0 gives the type names of Oracle Database, which
-** PostgreSQL refuses; dialect 1 gives names that SQLite and PostgreSQL both accept,
-** as the example shows against both (it writes VARCHAR(64) for a CHAR column).
+** #SQL_TYPE_INT_ALT). PostgreSQL knows none of dialect 0's names; dialect 1 gives
+** names that SQLite and PostgreSQL both accept, as the example shows against both
+** (it writes VARCHAR(64) for a CHAR column).
 ** @param dialect 0 or 1
 ** @param type an SQL_TYPE_* code
 ** @param asc_type_p receives the type name
