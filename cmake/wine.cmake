@@ -10,9 +10,12 @@
 find_program(ULMORA_WINE NAMES wine wine64)
 set(ULMORA_WINEPREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine prefix of the tests")
 if(NOT DEFINED ULMORA_WINE_NORANDOM)
-  execute_process(COMMAND setarch -R true RESULT_VARIABLE _norandom OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND uname -m OUTPUT_VARIABLE _arch OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_QUIET)
+  execute_process(COMMAND setarch "${_arch}" -R true RESULT_VARIABLE _norandom OUTPUT_QUIET
+    ERROR_QUIET)
   if(_norandom EQUAL 0)
-    set(_norandom setarch -R)
+    set(_norandom setarch ${_arch} -R)
   else()
     set(_norandom "")
   endif()

@@ -13,7 +13,9 @@
 # the way of; Wine, with it, now and then cannot map a process's shared user data
 # page and does not start the program (cmake/wine.cmake does the same for CTest).
 norandom() {
-  if setarch -R true 2>/dev/null; then setarch -R "$@"; else "$@"; fi
+  local arch
+  arch=$(uname -m)
+  if setarch "$arch" -R true 2>/dev/null; then setarch "$arch" -R "$@"; else "$@"; fi
 }
 
 run_ctest() {
