@@ -30,9 +30,13 @@ std::string quoted(const std::string &name) {
   return out + "\"";
 }
 
+/* A side of a comparison, inside lower() for a case-insensitive condition. */
+std::string lowered(const std::string &side, bool lower) {
+  return lower ? "lower(" + side + ")" : side;
+}
+
 std::string column(const std::string &table, const std::string &name, bool lower) {
-  const std::string col = quoted(table) + "." + quoted(name);
-  return lower ? "lower(" + col + ")" : col;
+  return lowered(quoted(table) + "." + quoted(name), lower);
 }
 
 std::string pattern(const std::string &value) {
@@ -51,6 +55,9 @@ std::string placeholder(int style, int number) {
 
 /* The operator texts by code, as a statement writes them. */
 const char *const kOps[] = {"=", "LIKE", "!=", "<", "<=", ">", ">=", "IS NULL"};
+
+/* What follows a LIKE condition: the escape character, a string literal. */
+constexpr char kEscape[] = " ESCAPE '\\'";
 
 struct Expect {
   int status = SQL_OK;
@@ -81,10 +88,9 @@ int model_cond(const sql_cond &c, int style, int number, Expect &e) {
   } else {
     const std::string value = field(c.value.s);
     e.values.push_back(like ? pattern(value) : value);
-    const std::string ph = placeholder(style, number);
-    e.text += " " + (lower ? "lower(" + ph + ")" : ph);
+    e.text += " " + lowered(placeholder(style, number), lower);
   }
-  if (like) e.text += " ESCAPE '\\'";
+  if (like) e.text += kEscape;
   return SQL_OK;
 }
 
@@ -110,7 +116,6 @@ Expect model(const sql_search &s, int style, int first, bool gate) {
 /* The clause outside its quoted names and its escape literal: the renderer's own
 ** words, operators, placeholders and punctuation only. */
 void check_vocabulary(const std::string &clause) {
-  static const char kEscape[] = " ESCAPE '\\'";
   for (size_t i = 0; i < clause.size();) {
     if (clause[i] == '"') { /* to the quote that ends the name: not one of a pair */
       size_t end = i + 1;
