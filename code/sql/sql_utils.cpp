@@ -26,10 +26,10 @@
 /* The name under which the library asks the trace gate. */
 #define SQL_MODULE "sql_utils"
 
-/* The pointer rule: a pointer, or an allocation's result, is usable when its value
-** as an unsigned 64-bit number is above 1000. Written as a macro so that a check's
-** report shows it as written here, e.g. "((ullong)(str) > 1000)". */
-#define SQL_PTR_OK(p) ((ullong)(p) > 1000)
+/* The pointer rule of the header (ULMORA_SQL_PTR_BOUND), on the value as an unsigned
+** 64-bit number. Written as a macro so that a check's report shows it expanded, e.g.
+** "((ullong)(str) > 1000)". */
+#define SQL_PTR_OK(p) ((ullong)(p) > ULMORA_SQL_PTR_BOUND)
 
 /* The internal-check report: one "INTERNAL" line naming the failed check and its
 ** position, then one error signal. Returns status so a hard check can return it. */
@@ -45,10 +45,12 @@ static int sql_report(const char *check, int line, int status) {
 #define SQL_CHECK_TEXT(cond) SQL_CHECK_TEXT_(cond)
 
 /* A failed check whose report text is given: for the checks whose wording is fixed
-** and is not the condition the code tests, e.g. an allocation's result reported as
-** the check of the field it is meant for, which keeps its old block until the new
-** one has passed. Returns status. */
+** and is not the condition the code tests. Returns status. */
 #define SQL_FAIL(text, status) return sql_report((text), __LINE__, (status))
+
+/* A failed allocation: reported as the pointer rule applied to the field that the
+** block is meant for, which keeps its old block until the new one has passed. */
+#define SQL_ALLOC_FAILED(field) SQL_FAIL(SQL_CHECK_TEXT(SQL_PTR_OK(field)), SQL_ERR_NO_MEMORY)
 
 /* Hard check: report the condition itself and return status when it does not hold. */
 #define SQL_REQUIRE(cond, status)                        \
@@ -421,7 +423,7 @@ int sql__utils_clear_str(sql_str *str) {
   SQL_GUARD(SQL_PTR_OK(str));
   if (!str->s) {
     void *block = SQL_MALLOC(SQL_STR_BLOCK);
-    if (!SQL_PTR_OK(block)) SQL_FAIL("((ullong)(str->s) > 1000)", SQL_ERR_NO_MEMORY);
+    if (!SQL_PTR_OK(block)) SQL_ALLOC_FAILED(str->s);
     str->s = static_cast<char *>(block);
     str->size = SQL_STR_BLOCK;
   }
@@ -452,7 +454,7 @@ SQL_NOINLINE static int sql_str_grow_write(sql_str *str, const char *text, size_
   const uintptr_t offset = (uintptr_t)text - (uintptr_t)str->s;
   const bool inside = str->s && offset < (uintptr_t)str->size;
   void *block = size <= SQL_INT_MAX ? SQL_REALLOC(str->s, size) : nullptr;
-  if (!SQL_PTR_OK(block)) SQL_FAIL("((ullong)(str->s) > 1000)", SQL_ERR_NO_MEMORY);
+  if (!SQL_PTR_OK(block)) SQL_ALLOC_FAILED(str->s);
   str->s = static_cast<char *>(block);
   str->size = (int)size;
   return sql_str_write(str, inside ? str->s + offset : text, (int)count);
@@ -669,13 +671,14 @@ int sql__utils_free_results(sql_results *results_rec) {
 }
 
 /* Grows a column's cells and flags to exactly total rows. A buffer whose reallocation
-** fails stays as it was, so the column still holds its old rows. */
+** fails stays as it was, so the column still holds its old rows. Both failures are
+** reported under the one name _new_buf, the report's fixed wording. */
 static int sql_grow_col(sql_col *col, int total, ullong width) {
   void *data = SQL_REALLOC(col->data, (ullong)total * width);
-  if (!SQL_PTR_OK(data)) SQL_FAIL("((ullong)(_new_buf) > 1000)", SQL_ERR_NO_MEMORY);
+  if (!SQL_PTR_OK(data)) SQL_ALLOC_FAILED(_new_buf);
   col->data = data;
   void *nulls = SQL_REALLOC(col->nulls, (ullong)total);
-  if (!SQL_PTR_OK(nulls)) SQL_FAIL("((ullong)(_new_buf) > 1000)", SQL_ERR_NO_MEMORY);
+  if (!SQL_PTR_OK(nulls)) SQL_ALLOC_FAILED(_new_buf);
   col->nulls = static_cast<unsigned char *>(nulls);
   return SQL_OK;
 }
@@ -767,7 +770,7 @@ int sql__utils_copy_fetch(const sql_fetch *fetch_from, sql_fetch *fetch_to) {
   if (n <= 0) return SQL_OK;
   const ullong size = (ullong)n * sizeof(sql_fetch_attr);
   void *attrs = SQL_MALLOC(size);
-  if (!SQL_PTR_OK(attrs)) SQL_FAIL("((ullong)(fetch_to->attrs) > 1000)", SQL_ERR_NO_MEMORY);
+  if (!SQL_PTR_OK(attrs)) SQL_ALLOC_FAILED(fetch_to->attrs);
   fetch_to->attrs = static_cast<sql_fetch_attr *>(attrs);
   gen__mem_memcpy(fetch_to->attrs, fetch_from->attrs, size);
   fetch_to->num_attrs = n;

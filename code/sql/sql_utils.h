@@ -114,6 +114,7 @@
 /** @} */
 
 #include <stddef.h>
+#include <stdint.h>
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
@@ -266,7 +267,25 @@ static inline const char *sql_status_text(int status) {
 #define ULMORA_SQL_VALUE_MAX_LEN 64  /**< characters of a condition's value text */
 #define ULMORA_SQL_CHAR_CELL_SIZE 65 /**< bytes of an #SQL_TYPE_CHAR cell */
 #define ULMORA_SQL_MAX_CONDS 20      /**< condition slots of a search */
+
+/** The pointer rule's bound: a pointer whose value is this or less (null included)
+** is not usable, whether a caller passed it or the low-level services answered it
+** for a block. The module's guards and allocation checks and the header-only layers
+** all judge pointers by it. */
+#define ULMORA_SQL_PTR_BOUND 1000
 /** @} */
+
+/** Whether a pointer is usable by the pointer rule: its value is above
+** #ULMORA_SQL_PTR_BOUND.
+** @param p any pointer
+** @return 1 when usable, 0 otherwise */
+static inline int sql_ptr_ok(const void *p) {
+#ifdef __cplusplus
+  return reinterpret_cast<uintptr_t>(p) > ULMORA_SQL_PTR_BOUND;
+#else
+  return (uintptr_t)p > ULMORA_SQL_PTR_BOUND;
+#endif
+}
 
 /* ---- Records ---------------------------------------------------------------------- */
 

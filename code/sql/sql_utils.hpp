@@ -435,7 +435,7 @@ inline bool holds_nul(std::string_view text) noexcept {
 ** @return the block, or null when the services fail (an answer of 1000 or less) */
 inline void *allocate(std::size_t bytes) noexcept {
   void *block = gen__mem_malloc(static_cast<ullong>(bytes ? bytes : 1), 1, __FILE__, __LINE__);
-  return sql_where_ptr_ok(block) ? block : nullptr;
+  return sql_ptr_ok(block) ? block : nullptr;
 }
 
 /** @brief A block grown or shrunk by gen__mem_realloc, contents kept.
@@ -445,7 +445,7 @@ inline void *allocate(std::size_t bytes) noexcept {
 inline void *reallocate(void *block, std::size_t bytes) noexcept {
   void *grown =
       gen__mem_realloc(block, static_cast<ullong>(bytes ? bytes : 1), 1, __FILE__, __LINE__);
-  return sql_where_ptr_ok(grown) ? grown : nullptr;
+  return sql_ptr_ok(grown) ? grown : nullptr;
 }
 
 /** @brief Gives a block back to the services.

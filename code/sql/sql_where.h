@@ -49,7 +49,6 @@
 #include "sql_utils.h"
 
 #include <limits.h>
-#include <stdint.h>
 #include <string.h>
 
 /**
@@ -86,14 +85,9 @@ typedef struct sql_where {
 ** where C++ programs forbid the C form (-Wold-style-cast). */
 #ifdef __cplusplus
 #define SQL_WHERE_CAST(type, value) static_cast<type>(value)
-#define SQL_WHERE_PTR_VALUE(p) reinterpret_cast<uintptr_t>(p)
 #else
 #define SQL_WHERE_CAST(type, value) ((type)(value))
-#define SQL_WHERE_PTR_VALUE(p) ((uintptr_t)(p))
 #endif
-
-/* The module's pointer rule: a pointer is usable when its value is above 1000. */
-static inline int sql_where_ptr_ok(const void *p) { return SQL_WHERE_PTR_VALUE(p) > 1000u; }
 
 /* Whether style is one of the placeholder styles. */
 static inline int sql_where_style_ok(int style) {
@@ -177,10 +171,10 @@ static inline int sql_where_add_column(sql_str *sql, const char *table, const ch
 ** @param name the name, terminated
 ** @return #SQL_OK; #SQL_ERR_BAD_ID for an empty name; #SQL_ERR_NO_MEMORY when the
 ** text cannot grow (with the module's report); #SQL_ERR_INTERNAL when sql or name
-** fails the pointer rule (1000 or less). On a failure the text is as it was. */
+** fails the pointer rule (#ULMORA_SQL_PTR_BOUND or less). On a failure the text is as it was. */
 static inline int sql_where_add_name(sql_str *sql, const char *name) {
   int old, status;
-  if (!sql_where_ptr_ok(sql) || !sql_where_ptr_ok(name)) return SQL_ERR_INTERNAL;
+  if (!sql_ptr_ok(sql) || !sql_ptr_ok(name)) return SQL_ERR_INTERNAL;
   old = sql->len;
   status = sql_where_add_quoted(sql, name, strlen(name));
   if (status != SQL_OK) sql_where_undo(sql, old);
@@ -193,12 +187,12 @@ static inline int sql_where_add_name(sql_str *sql, const char *name) {
 ** @param sql the text buffer (a valid record, as for sql__utils_add_str())
 ** @param style #SQL_WHERE_DOLLAR, #SQL_WHERE_QUESTION or #SQL_WHERE_COLON
 ** @param number the placeholder's number, 1 or more (not written for `?`)
-** @return #SQL_OK; #SQL_ERR_INTERNAL for a pointer of 1000 or less, an unknown style
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a pointer of #ULMORA_SQL_PTR_BOUND or less, an unknown style
 ** or a number below 1; #SQL_ERR_NO_MEMORY when the text cannot grow. On a failure
 ** the text is as it was. */
 static inline int sql_where_add_placeholder(sql_str *sql, int style, int number) {
   char text[16], *p = text + sizeof text;
-  if (!sql_where_ptr_ok(sql) || !sql_where_style_ok(style) || number < 1)
+  if (!sql_ptr_ok(sql) || !sql_where_style_ok(style) || number < 1)
     return SQL_ERR_INTERNAL;
   if (style == SQL_WHERE_QUESTION) return sql_where_add(sql, "?", 1);
   do *--p = SQL_WHERE_CAST(char, '0' + number % 10);
@@ -262,7 +256,7 @@ static inline int sql_where_add_cond(sql_str *sql, const sql_cond *cond, int sty
 ** #SQL_WHERE_QUESTION only checked
 ** @param where receives the values; what it held is overwritten
 ** @return #SQL_OK;
-** #SQL_ERR_INTERNAL, without a report, when a pointer is 1000 or less, style is
+** #SQL_ERR_INTERNAL, without a report, when a pointer is #ULMORA_SQL_PTR_BOUND or less, style is
 ** unknown, first is below 1 or leaves no room for #ULMORA_SQL_MAX_CONDS numbers, or
 ** the search counts more than #ULMORA_SQL_MAX_CONDS conditions; also when the trace
 ** gate refuses the operator lookup;
@@ -273,7 +267,7 @@ static inline int sql_where_add_cond(sql_str *sql, const sql_cond *cond, int sty
 static inline int sql_where_append(sql_str *sql, const sql_search *search, int style, int first,
                                    sql_where *where) {
   int c, old, status = SQL_OK;
-  if (!sql_where_ptr_ok(sql) || !sql_where_ptr_ok(search) || !sql_where_ptr_ok(where))
+  if (!sql_ptr_ok(sql) || !sql_ptr_ok(search) || !sql_ptr_ok(where))
     return SQL_ERR_INTERNAL;
   where->num_values = 0;
   if (!sql_where_style_ok(style)) return SQL_ERR_INTERNAL;
