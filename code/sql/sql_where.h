@@ -192,8 +192,7 @@ static inline int sql_where_add_name(sql_str *sql, const char *name) {
 ** the text is as it was. */
 static inline int sql_where_add_placeholder(sql_str *sql, int style, int number) {
   char text[16], *p = text + sizeof text;
-  if (!sql_ptr_ok(sql) || !sql_where_style_ok(style) || number < 1)
-    return SQL_ERR_INTERNAL;
+  if (!sql_ptr_ok(sql) || !sql_where_style_ok(style) || number < 1) return SQL_ERR_INTERNAL;
   if (style == SQL_WHERE_QUESTION) return sql_where_add(sql, "?", 1);
   do *--p = SQL_WHERE_CAST(char, '0' + number % 10);
   while ((number /= 10) > 0);
@@ -267,8 +266,7 @@ static inline int sql_where_add_cond(sql_str *sql, const sql_cond *cond, int sty
 static inline int sql_where_append(sql_str *sql, const sql_search *search, int style, int first,
                                    sql_where *where) {
   int c, old, status = SQL_OK;
-  if (!sql_ptr_ok(sql) || !sql_ptr_ok(search) || !sql_ptr_ok(where))
-    return SQL_ERR_INTERNAL;
+  if (!sql_ptr_ok(sql) || !sql_ptr_ok(search) || !sql_ptr_ok(where)) return SQL_ERR_INTERNAL;
   where->num_values = 0;
   if (!sql_where_style_ok(style)) return SQL_ERR_INTERNAL;
   if (first < 1 || first > INT_MAX - ULMORA_SQL_MAX_CONDS + 1) return SQL_ERR_INTERNAL;
