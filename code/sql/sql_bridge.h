@@ -124,20 +124,21 @@ static inline int sql_bridge_fetch_check(const sql_results *set, int max_rows, i
   return SQL_OK;
 }
 
+/* A value refused by a rule of the bridge: its reason to why. */
+static inline int sql_bridge_refuse(const char **why, const char *reason) {
+  *why = reason;
+  return SQL_ERR_INTERNAL;
+}
+
 /* Stores an integer in a cell of a row: an integer cell takes it when it fits 32
-** bits, a floating cell as the nearest double; a text cell is the caller's to fill
-** from the database's text. Answers the reason of a refusal, or null. */
-static inline const char *sql_bridge_put_integer(sql_results *set, int row, int col,
-                                                 int64_t value, int *status) {
-  const int type = set->cols[col].type;
-  const char *why = NULL;
-  if (type == SQL_TYPE_FLOAT)
-    *status = sql_results_set_double_why(set, row, col, SQL_BRIDGE_CAST(double, value), &why);
-  else if (value < INT_MIN || value > INT_MAX)
-    return (*status = SQL_ERR_INTERNAL), "an integer beyond 32 bits";
-  else
-    *status = sql_results_set_int_why(set, row, col, SQL_BRIDGE_CAST(int, value), &why);
-  return *status == SQL_OK ? NULL : why;
+** bits, a floating cell as the nearest double. */
+static inline int sql_bridge_put_integer(sql_results *set, int row, int col, int64_t value,
+                                         const char **why) {
+  if (set->cols[col].type == SQL_TYPE_FLOAT)
+    return sql_results_set_double_why(set, row, col, SQL_BRIDGE_CAST(double, value), why);
+  if (value < INT_MIN || value > INT_MAX)
+    return sql_bridge_refuse(why, "an integer beyond 32 bits");
+  return sql_results_set_int_why(set, row, col, SQL_BRIDGE_CAST(int, value), why);
 }
 
 /* Takes back the rows that a failed fetch added: from the row before on, each cell

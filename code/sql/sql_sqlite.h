@@ -169,23 +169,19 @@ static inline int sql_sqlite_cell(sqlite3_stmt *stmt, sql_results *set, int row,
                                   const char **why) {
   const int kind = sqlite3_column_type(stmt, c), type = set->cols[c].type;
   const void *text;
-  int status = SQL_OK;
   if (kind == SQLITE_NULL) return SQL_OK;
   switch (type) {
     case SQL_TYPE_INT:
     case SQL_TYPE_INT_ALT:
     case SQL_TYPE_FLOAT:
       if (kind == SQLITE_INTEGER)
-        *why = sql_bridge_put_integer(set, row, c, sqlite3_column_int64(stmt, c), &status);
-      else if (kind == SQLITE_FLOAT && type == SQL_TYPE_FLOAT)
-        status = sql_results_set_double_why(set, row, c, sqlite3_column_double(stmt, c), why);
-      else
-        *why = sql_sqlite_number_refusal(type != SQL_TYPE_FLOAT, kind),
-        status = SQL_ERR_INTERNAL;
-      return status;
+        return sql_bridge_put_integer(set, row, c, sqlite3_column_int64(stmt, c), why);
+      if (kind == SQLITE_FLOAT && type == SQL_TYPE_FLOAT)
+        return sql_results_set_double_why(set, row, c, sqlite3_column_double(stmt, c), why);
+      return sql_bridge_refuse(why, sql_sqlite_number_refusal(type != SQL_TYPE_FLOAT, kind));
     case SQL_TYPE_CHAR:
     case SQL_TYPE_LONG:
-      if (kind == SQLITE_FLOAT) return (*why = "a real for a text cell"), SQL_ERR_INTERNAL;
+      if (kind == SQLITE_FLOAT) return sql_bridge_refuse(why, "a real for a text cell");
       /* The bytes first, then their count, as SQLite's page says; an empty blob has no
       ** bytes at all, a null pointer for anything else is SQLite's memory failure. */
       text = kind == SQLITE_BLOB ? sqlite3_column_blob(stmt, c) : sqlite3_column_text(stmt, c);
@@ -195,7 +191,7 @@ static inline int sql_sqlite_cell(sqlite3_stmt *stmt, sql_results *set, int row,
                                       SQL_BRIDGE_CAST(size_t, sqlite3_column_bytes(stmt, c)),
                                       why);
     default:
-      return (*why = "a column of no type"), SQL_ERR_INTERNAL;
+      return sql_bridge_refuse(why, "a column of no type");
   }
 }
 /** @endcond */

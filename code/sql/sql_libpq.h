@@ -1,0 +1,397 @@
+/**
+** @file sql_libpq.h
+** @brief libpq and the module's records: the parameter arrays of PQexecParams() and
+** PQexecPrepared() from the values of a search or of a record value list, and the
+** rows of a PGresult appended to a result set, converted cell by cell by the set's
+** column types. For C99 and later and for C++, in a program that uses libpq.
+**
+** Include it after, or instead of, <libpq-fe.h>; it lies beside sql_utils.h. Everything
+** here is defined in the header (static inline), so the module's exports stay as they
+** are; the program links libpq itself: the CMake target UlmoraSQL::PostgreSQL and
+** `pkg-config --cflags --libs ulmora-sql-libpq` add it to the module's.
+**
+** @par The loop
+** @code
+** const char *values[ULMORA_SQL_MAX_CONDS];
+** int status = sql_libpq_where_params(&where, SQL_WHERE_DOLLAR, 1, values, ULMORA_SQL_MAX_CONDS);
+** PGresult *res = PQexecParams(conn, sql.s, where.num_values, NULL, values, NULL, NULL, 0);
+** for (int from = 0, done = 0; status == SQL_OK && !done; from += 100) {
+**   status = sql_libpq_fetch(res, from, 100, &page, &done); // page: the columns, no rows
+**   ...                                                     // merge the page, empty it
+** }
+** PQclear(res);
+** @endcode
+**
+** @par Parameters
+** libpq reads `$1`, `$2`, ... only, so a clause rendered in another style is refused.
+** The parameters are texts in libpq's text format: the arrays hold pointers into the
+** records (and, for the numbers of a record value list, into a caller's
+** sql_libpq_number array), which stay valid while the records do; nothing is
+** allocated, and the lengths and formats of PQexecParams() may be null. Entry i of a
+** record value list goes to parameter first + i: a #SQL_TYPE_CHAR entry the text of s,
+** a #SQL_TYPE_INT or #SQL_TYPE_INT_ALT entry i and a #SQL_TYPE_FLOAT entry f in decimal
+** (a double with 17 significant digits, so that the server reads the same double; NaN
+** as "NaN", the infinities as "Infinity" and "-Infinity"), an #SQL_TYPE_LONG entry the
+** text at raw, which ends at len. An entry has no null flag: only a long entry without
+** a buffer (raw null) is NULL.
+**
+** @par Fetching
+** sql_libpq_fetch() appends the rows [from, from + n) of a result in text format (the
+** last rows of a shorter result: *done_p is then 1) to a result set whose columns the
+** caller has set up. The cell type decides (sql_bridge.h); each text is parsed
+** strictly, the whole text consumed:
+**
+** | cell type    | the text                                                  | bytea (oid 17) | NULL      |
+** |--------------|-----------------------------------------------------------|----------------|-----------|
+** | INT, INT_ALT | an integer (digits, a leading '-') that fits 32 bits      | refused        | null flag |
+** | FLOAT        | a decimal number, the nearest double; NaN, Infinity, -Infinity | refused   | null flag |
+** | CHAR         | at most 64 bytes                                          | refused        | null flag |
+** | LONG         | any length, len its length                                | refused        | null flag |
+**
+** A number beyond the range of a double (a numeric of 1e400) is refused, one below
+** it becomes the nearest double, as 0. A bytea's text is its hex form, not its bytes:
+** it is refused for every cell. A refused value fails the call with its row, its
+** column and the rule. After any failure the set holds exactly the rows and cells it
+** had before the call (its room may have grown) and nothing is left allocated.
+*/
+#ifndef ULMORA_SQL_LIBPQ_H
+#define ULMORA_SQL_LIBPQ_H
+
+#include "sql_bridge.h"
+#include "sql_where.h"
+
+#include <libpq-fe.h>
+
+#include <errno.h>
+#include <locale.h>
+#include <math.h>
+#include <stdlib.h>
+
+/** The type oid of bytea, whose text form is hex. */
+#define SQL_LIBPQ_BYTEA_OID 17
+
+/** The text of one number of a record value list, in a caller's array: room for a
+** double of 17 significant digits, its sign, point and exponent. */
+typedef struct sql_libpq_number {
+  char text[32]; /**< terminated */
+} sql_libpq_number;
+
+/** @cond */
+/* The bridge's own steps; not part of the interface. */
+
+/* The checks before parameters are written: the list, the array, and room in it for
+** count values from first. */
+static inline int sql_libpq_params_check(const void *list, const char **values, int room,
+                                         int count, int max, int first, sql_bridge_error *err) {
+  if (!sql_ptr_ok(list))
+    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
+                           "the list fails the pointer rule");
+  if (!sql_ptr_ok(values))
+    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
+                           "the parameter array fails the pointer rule");
+  if (count < 0 || count > max)
+    return sql_bridge_fail(
+        err, SQL_ERR_INTERNAL, -1, -1, NULL,
+        count < 0 ? "a negative number of values" : "more values than the record holds");
+  if (first < 1)
+    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "placeholders count from 1");
+  if (room < 0 || first - 1 > room - count)
+    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
+                           "a parameter array without room for the values");
+  return SQL_OK;
+}
+
+/* Writes a double as the server reads it back: 17 significant digits, whatever the
+** locale's decimal point; NaN and the infinities by the server's names. */
+static inline void sql_libpq_write_double(double value, char *out, size_t size) {
+  char text[sizeof(sql_libpq_number)], *p = text;
+  if (isnan(value)) {
+    snprintf(out, size, "NaN");
+  } else if (isinf(value)) {
+    snprintf(out, size, value < 0 ? "-Infinity" : "Infinity");
+  } else {
+    snprintf(text, sizeof text, "%.17g", value);
+    for (; *p && size > 1; p++, size--) { /* the locale's point, of any length, as "." */
+      const int keep = (*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == 'e';
+      if (keep) {
+        *out++ = *p;
+      } else {
+        *out++ = '.';
+        while (p[1] && !((p[1] >= '0' && p[1] <= '9') || p[1] == 'e')) p++;
+      }
+    }
+    *out = '\0';
+  }
+}
+
+/* The rows [from, from + n) of a result, n cut at its end: the checks of a fetch. */
+static inline int sql_libpq_fetch_check(const PGresult *res, int from, int n, sql_results *set,
+                                        int *count, sql_bridge_error *err) {
+  int status = PQresultStatus(res), rows;
+  if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE ||
+      status == PGRES_NONFATAL_ERROR)
+    return sql_bridge_db_fail(err, status, PQresultErrorMessage(res));
+  if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && status != PGRES_COMMAND_OK)
+    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "a result that holds no rows");
+  if (PQbinaryTuples(res))
+    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "a result in binary format");
+  status = sql_bridge_fetch_check(set, n, PQnfields(res), err);
+  if (status != SQL_OK) return status;
+  rows = PQntuples(res);
+  if (from < 0 || from > rows)
+    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "rows from beyond the result");
+  *count = n < rows - from ? n : rows - from;
+  if (*count > INT_MAX - set->num_rows)
+    return sql_bridge_fail(err, SQL_ERR_NO_MEMORY, -1, -1, NULL, "more rows than a set counts");
+  return SQL_OK;
+}
+/** @endcond */
+
+/** Reads the text of an integer as libpq gives it: an optional '-' and one or more
+** digits, nothing else. A value beyond 64 bits is answered as one beyond 32 bits, so
+** that the cell's rule refuses it as such.
+** @param text the text, terminated
+** @param value receives the integer
+** @return null, or the reason of a refusal */
+static inline const char *sql_libpq_parse_integer(const char *text, int64_t *value) {
+  const int negative = *text == '-';
+  const char *p = text + negative;
+  uint64_t n = 0;
+  if (!*p) return "a text that is not an integer";
+  for (; *p; p++) {
+    if (*p < '0' || *p > '9') return "a text that is not an integer";
+    if (n <= (UINT64_C(1) << 40)) n = n * 10 + SQL_BRIDGE_CAST(unsigned, *p - '0');
+  }
+  if (n > (UINT64_C(1) << 40)) n = UINT64_C(1) << 40; /* beyond 32 bits either way */
+  *value = negative ? -SQL_BRIDGE_CAST(int64_t, n) : SQL_BRIDGE_CAST(int64_t, n);
+  return NULL;
+}
+
+/** Reads the text of a number as libpq gives it (float4, float8, numeric, the integer
+** types): a decimal number of digits, '.', 'e', 'E', '+' and '-', read whole, or "NaN",
+** "Infinity" or "-Infinity". Hex, blanks, "inf" and the like are refused; a number
+** beyond the range of a double is refused, one too small becomes the nearest double.
+** The decimal point is '.', whatever the locale.
+** @param text the text, terminated
+** @param value receives the number
+** @return null, or the reason of a refusal */
+static inline const char *sql_libpq_parse_double(const char *text, double *value) {
+  char local[64];
+  const char *point = localeconv()->decimal_point, *read = text, *p;
+  char *end;
+  size_t n = 0;
+  if (!strcmp(text, "NaN") || !strcmp(text, "Infinity") || !strcmp(text, "-Infinity")) {
+    *value = text[0] == 'N' ? NAN : text[0] == '-' ? -INFINITY : INFINITY;
+    return NULL;
+  }
+  for (p = text; *p; p++, n++)
+    if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' || *p == '+' ||
+          *p == '-'))
+      return "a text that is not a number";
+  if (n == 0) return "a text that is not a number";
+  if (strcmp(point, ".") != 0) { /* strtod reads the locale's point: a copy with it */
+    const size_t pn = strlen(point);
+    size_t o = 0;
+    for (p = text; *p; p++) {
+      if (o + pn >= sizeof local) return "a number too long to read in this locale";
+      if (*p == '.') {
+        memcpy(local + o, point, pn);
+        o += pn;
+      } else {
+        local[o++] = *p;
+      }
+    }
+    local[o] = '\0';
+    read = local;
+  }
+  errno = 0;
+  *value = strtod(read, &end);
+  if (end == read || *end) return "a text that is not a number";
+  if (errno == ERANGE && (*value == HUGE_VAL || *value == -HUGE_VAL))
+    return "a number beyond the range of a double";
+  return NULL;
+}
+
+/** @cond */
+/* Fills cell (row, c) of the set from the text of the result's row r; answers the
+** status, the reason of a refusal in *why. */
+static inline int sql_libpq_cell(const PGresult *res, int r, sql_results *set, int row, int c,
+                                 const char **why) {
+  const int type = set->cols[c].type;
+  const char *text = PQgetvalue(res, r, c);
+  int64_t integer;
+  double real;
+  if (PQgetisnull(res, r, c)) return SQL_OK;
+  if (PQftype(res, c) == SQL_LIBPQ_BYTEA_OID)
+    return sql_bridge_refuse(why, type == SQL_TYPE_CHAR || type == SQL_TYPE_LONG
+                                      ? "a blob for a text cell"
+                                  : type == SQL_TYPE_FLOAT ? "a blob for a floating cell"
+                                                           : "a blob for an integer cell");
+  switch (type) {
+    case SQL_TYPE_INT:
+    case SQL_TYPE_INT_ALT:
+      if ((*why = sql_libpq_parse_integer(text, &integer)) != NULL) return SQL_ERR_INTERNAL;
+      return sql_bridge_put_integer(set, row, c, integer, why);
+    case SQL_TYPE_FLOAT:
+      if ((*why = sql_libpq_parse_double(text, &real)) != NULL) return SQL_ERR_INTERNAL;
+      return sql_results_set_double_why(set, row, c, real, why);
+    case SQL_TYPE_CHAR:
+    case SQL_TYPE_LONG:
+      return sql_results_set_text_why(set, row, c, text,
+                                      SQL_BRIDGE_CAST(size_t, PQgetlength(res, r, c)), why);
+    default:
+      return sql_bridge_refuse(why, "a column of no type");
+  }
+}
+/** @endcond */
+
+/** @copydoc sql_libpq_where_params()
+** @param err receives what failed, when not null (sql_bridge.h) */
+static inline int sql_libpq_where_params_why(const sql_where *where, int style, int first,
+                                             const char **values, int room,
+                                             sql_bridge_error *err) {
+  int i, status;
+  if (sql_ptr_ok(where) && style != SQL_WHERE_DOLLAR)
+    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
+                           "libpq reads $n placeholders only");
+  status =
+      sql_libpq_params_check(where, values, room, sql_ptr_ok(where) ? where->num_values : 0,
+                             ULMORA_SQL_MAX_CONDS, first, err);
+  for (i = 0; status == SQL_OK && i < where->num_values; i++)
+    values[first - 1 + i] = where->values[i];
+  return status;
+}
+
+/** Writes the values of a WHERE clause into the parameter array of PQexecParams() or
+** PQexecPrepared(): values[first - 1 + i] points to value i, the text of the
+** placeholder `$(first + i)`. The statement's own parameters before the clause, at
+** values[0] to values[first - 2], are the caller's; pass first + where->num_values - 1
+** parameters in all.
+** @param where the values, rendered in the style #SQL_WHERE_DOLLAR from first; only read,
+** and pointed into
+** @param style the style the clause was rendered in: #SQL_WHERE_DOLLAR, the only one libpq reads
+** @param first the number of the first value's placeholder, 1 or more
+** @param values the array, of room entries
+** @param room the entries of values
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a style other than #SQL_WHERE_DOLLAR, a pointer
+** that fails the pointer rule, a record counting a negative number of values or more
+** than #ULMORA_SQL_MAX_CONDS, a first below 1, and an array without room for the
+** values; values is then as it was. */
+static inline int sql_libpq_where_params(const sql_where *where, int style, int first,
+                                         const char **values, int room) {
+  return sql_libpq_where_params_why(where, style, first, values, room, NULL);
+}
+
+/** @copydoc sql_libpq_rec_params()
+** @param err receives what failed, when not null (sql_bridge.h) */
+static inline int sql_libpq_rec_params_why(const sql_rec *rec, int first, const char **values,
+                                           int room, sql_libpq_number *numbers,
+                                           sql_bridge_error *err) {
+  int i, status = sql_libpq_params_check(rec, values, room, sql_ptr_ok(rec) ? rec->num_vals : 0,
+                                         INT_MAX, first, err);
+  if (status == SQL_OK && rec->num_vals > 0 && (!sql_ptr_ok(rec->vals) || !sql_ptr_ok(numbers)))
+    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
+                           !sql_ptr_ok(rec->vals) ? "the list's entries fail the pointer rule"
+                                                  : "the number array fails the pointer rule");
+  for (i = 0; status == SQL_OK && i < rec->num_vals; i++) {
+    const sql_rec_val *v = &rec->vals[i];
+    const char **to = &values[first - 1 + i];
+    switch (v->type) {
+      case SQL_TYPE_CHAR:
+        if (!memchr(v->s, '\0', sizeof v->s))
+          status = sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, NULL,
+                                   "a character value without its terminator");
+        *to = v->s;
+        break;
+      case SQL_TYPE_FLOAT:
+        sql_libpq_write_double(v->f, numbers[i].text, sizeof numbers[i].text);
+        *to = numbers[i].text;
+        break;
+      case SQL_TYPE_INT:
+      case SQL_TYPE_INT_ALT:
+        snprintf(numbers[i].text, sizeof numbers[i].text, "%d", v->i);
+        *to = numbers[i].text;
+        break;
+      case SQL_TYPE_LONG:
+        *to = SQL_BRIDGE_CAST(const char *, v->raw);
+        if (v->raw && (v->len < 0 || memchr(v->raw, '\0', SQL_BRIDGE_CAST(size_t, v->len)) ||
+                       SQL_BRIDGE_CAST(const char *, v->raw)[v->len] != '\0'))
+          status = sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, NULL,
+                                   "a long value whose text does not end at its len");
+        break;
+      default:
+        status = sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, NULL, "an entry of no type");
+    }
+  }
+  return status;
+}
+
+/** Writes the entries of a record value list into the parameter array of PQexecParams()
+** or PQexecPrepared(): values[first - 1 + i] is entry i's text, as the header's page
+** says, the parameter `$(first + i)` that sql_where_add_rec_values() numbers.
+** @param rec the entries, only read, and pointed into
+** @param first the number of the first entry's placeholder, 1 or more
+** @param values the array, of room entries
+** @param room the entries of values
+** @param numbers storage for the numbers' texts, one per entry (rec->num_vals), which
+** values points into; it lives as long as the parameters are used
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a pointer that fails the pointer rule, a list
+** counting a negative number of entries, a first below 1, an array without room for
+** the entries, an entry of no type, a character entry without a terminator in its
+** 65 bytes, and a long entry of a negative len or whose text holds a zero byte or
+** does not end at len. After a refusal the array's entries are not to be used. */
+static inline int sql_libpq_rec_params(const sql_rec *rec, int first, const char **values,
+                                       int room, sql_libpq_number *numbers) {
+  return sql_libpq_rec_params_why(rec, first, values, room, numbers, NULL);
+}
+
+/** @copydoc sql_libpq_fetch()
+** @param err receives what failed, when not null (sql_bridge.h): for a refused value
+** its row (0 for the row from), its column and the rule; for a failed result libpq's
+** status (ExecStatusType) and PQresultErrorMessage() */
+static inline int sql_libpq_fetch_why(const PGresult *res, int from, int n, sql_results *set,
+                                      int *done_p, sql_bridge_error *err) {
+  const char *why = NULL;
+  int before, count = 0, k, c = 0, status;
+  if (!sql_ptr_ok(res))
+    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "no result");
+  status = sql_libpq_fetch_check(res, from, n, set, &count, err);
+  if (status != SQL_OK) return status;
+  before = set->num_rows;
+  status = sql_results_reserve_why(set, before + count, &why);
+  for (k = 0; status == SQL_OK && k < count; k++) {
+    status = sql_results_add_row_why(set, &why);
+    for (c = 0; status == SQL_OK && c < set->num_cols; c++)
+      status = sql_libpq_cell(res, from + k, set, before + k, c, &why);
+  }
+  if (status == SQL_OK) {
+    if (done_p) *done_p = from + count == PQntuples(res);
+    return SQL_OK;
+  }
+  sql_bridge_undo_rows(set, before);
+  if (k == 0 || c == 0) return sql_bridge_fail(err, status, k == 0 ? -1 : k - 1, -1, NULL, why);
+  return sql_bridge_fail(err, status, k - 1, c - 1, PQfname(res, c - 1), why);
+}
+
+/** Appends the rows [from, from + n) of a result to a result set: all of them, or those
+** up to the result's last row.
+** The set has the result's number of columns, of the types that the caller chose; each
+** text goes into its cell by the cell's type, as the table of the header's page says.
+** @param res the result, in text format, only read
+** @param from the first row to append, 0 to PQntuples(res)
+** @param n the rows to append at most, 0 or more
+** @param set the result set, which grows
+** @param done_p receives 1 when the rows appended end at the result's last row, else
+** 0; may be null
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a pointer that fails the pointer rule, a
+** result that holds no rows (a COPY) or is in binary format, a negative n, a from
+** beyond the result, a set of another number of columns, and a value that its cell
+** does not take; #SQL_ERR_NO_MEMORY or #SQL_ERR_STRDUP when the set cannot grow or a
+** text cannot be copied; #SQL_ERR_DATABASE for a failed result (PGRES_FATAL_ERROR,
+** PGRES_BAD_RESPONSE). After a failure the set holds exactly its rows of before the call. */
+static inline int sql_libpq_fetch(const PGresult *res, int from, int n, sql_results *set,
+                                  int *done_p) {
+  return sql_libpq_fetch_why(res, from, n, set, done_p, NULL);
+}
+
+#endif /* ULMORA_SQL_LIBPQ_H */

@@ -1,0 +1,564 @@
+/*
+** The libpq bridge (sql_libpq.h) against the PostgreSQL server that libpq's PG*
+** environment variables name (a throwaway cluster of examples/with_postgres.sh), the
+** recording double bound for the services: the strict reading of each text, each
+** conversion of a value of the server's types into a cell of each type, refusals with
+** their row, column and rule, pages of a result that end at its last row and past it,
+** parameter arrays from a WHERE clause and from a record value list read back by the
+** server, a failed result, and a memory failure at every point of a fetch.
+*/
+#include "bridge_test.h"
+#include "sql_libpq.h"
+
+#include <clocale>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bridge::cell;
+using bridge::Expect;
+using bridge::refused;
+using bridge::rows_of;
+
+PGconn *connection() {
+  static PGconn *conn = nullptr;
+  if (!conn) conn = PQconnectdb("");
+  return conn;
+}
+
+class LibpqBridgeTest : public SqlTest {
+ protected:
+  void SetUp() override {
+    SqlTest::SetUp();
+    ASSERT_EQ(PQstatus(connection()), CONNECTION_OK) << PQerrorMessage(connection());
+  }
+  void TearDown() override {
+    PQclear(res_);
+    SqlTest::TearDown();
+  }
+  /* Runs sql with text parameters as the result of the test, clearing the one before. */
+  PGresult *run(const std::string &sql, const std::vector<const char *> &params = {},
+                int format = 0) {
+    PQclear(res_);
+    res_ = PQexecParams(connection(), sql.c_str(), (int)params.size(), nullptr,
+                        params.empty() ? nullptr : params.data(), nullptr, nullptr, format);
+    return res_;
+  }
+  PGresult *res_ = nullptr;
+};
+
+const std::vector<int> five = {SQL_TYPE_INT, SQL_TYPE_FLOAT, SQL_TYPE_CHAR, SQL_TYPE_LONG,
+                               SQL_TYPE_INT_ALT};
+/* Seven rows of the five types, as the SQLite bridge's tests have them. */
+const char *const seven =
+    "SELECT i, i + 0.5, 'n' || i, CASE WHEN i % 3 = 0 THEN NULL ELSE 'note ' || i END, "
+    "CASE WHEN i % 2 = 1 THEN NULL ELSE -i END FROM generate_series(1, 7) i";
+const std::vector<std::string> seven_rows = {
+    "i:1|f:1.5|t:n1|t:note 1|null", "i:2|f:2.5|t:n2|t:note 2|i:-2", "i:3|f:3.5|t:n3|null|null",
+    "i:4|f:4.5|t:n4|t:note 4|i:-4", "i:5|f:5.5|t:n5|t:note 5|null", "i:6|f:6.5|t:n6|null|i:-6",
+    "i:7|f:7.5|t:n7|t:note 7|null"};
+
+/* ---- The texts ----------------------------------------------------------------------- */
+
+TEST(LibpqTexts, IntegersAreReadWholeAndStrictly) {
+  struct Case {
+    const char *text;
+    const char *why; /* null: read as value */
+    int64_t value;
+  };
+  const Case cases[] = {
+      {"0", nullptr, 0},
+      {"-0", nullptr, 0},
+      {"2147483647", nullptr, 2147483647},
+      {"-2147483648", nullptr, -2147483647 - 1},
+      {"9223372036854775807", nullptr, (int64_t)1 << 40}, /* beyond: answered as beyond */
+      {"-99999999999999999999999", nullptr, -((int64_t)1 << 40)},
+      {"007", nullptr, 7},
+      {"", "a text that is not an integer", 0},
+      {"-", "a text that is not an integer", 0},
+      {"+1", "a text that is not an integer", 0},
+      {" 1", "a text that is not an integer", 0},
+      {"1 ", "a text that is not an integer", 0},
+      {"1.0", "a text that is not an integer", 0},
+      {"1e3", "a text that is not an integer", 0},
+      {"0x10", "a text that is not an integer", 0},
+      {"--1", "a text that is not an integer", 0},
+      {"t", "a text that is not an integer", 0},
+  };
+  for (const Case &c : cases) {
+    int64_t value = 12345;
+    const char *why = sql_libpq_parse_integer(c.text, &value);
+    EXPECT_STREQ(why, c.why) << '"' << c.text << '"';
+    if (!c.why) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+}
+
+TEST(LibpqTexts, NumbersAreReadWholeAndStrictly) {
+  struct Case {
+    const char *text;
+    const char *why;
+    double value;
+  };
+  const Case cases[] = {
+      {"1.5", nullptr, 1.5},
+      {"-0.1", nullptr, -0.1},
+      {"1e300", nullptr, 1e300},
+      {"1E-5", nullptr, 1e-5},
+      {"+2", nullptr, 2},
+      {"9007199254740993", nullptr, 9007199254740992.0},
+      {"1e-400", nullptr, 0},
+      {"4.9e-324", nullptr, 4.9e-324},
+      {"Infinity", nullptr, INFINITY},
+      {"-Infinity", nullptr, -INFINITY},
+      {"1e400", "a number beyond the range of a double", 0},
+      {"-1e400", "a number beyond the range of a double", 0},
+      {"", "a text that is not a number", 0},
+      {".", "a text that is not a number", 0},
+      {"1e", "a text that is not a number", 0},
+      {"1.5.", "a text that is not a number", 0},
+      {" 1", "a text that is not a number", 0},
+      {"1,5", "a text that is not a number", 0},
+      {"0x1p3", "a text that is not a number", 0},
+      {"inf", "a text that is not a number", 0},
+      {"nan", "a text that is not a number", 0},
+      {"+Infinity", "a text that is not a number", 0},
+      {"-NaN", "a text that is not a number", 0},
+      {"abc", "a text that is not a number", 0},
+  };
+  for (const Case &c : cases) {
+    double value = 12345;
+    const char *why = sql_libpq_parse_double(c.text, &value);
+    EXPECT_STREQ(why, c.why) << '"' << c.text << '"';
+    if (!c.why) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+  double value = 0;
+  EXPECT_EQ(sql_libpq_parse_double("NaN", &value), nullptr);
+  EXPECT_TRUE(std::isnan(value));
+}
+
+/* Under a locale whose decimal point is a comma, texts and numbers keep the point. */
+TEST(LibpqTexts, TheDecimalPointIsAPointInEveryLocale) {
+  const char *const locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"};
+  const char *set = nullptr;
+  for (const char *name : locales)
+    if ((set = std::setlocale(LC_NUMERIC, name)) != nullptr) break;
+  if (!set) GTEST_SKIP() << "no locale with a decimal comma installed";
+  double value = 0;
+  const char *why = sql_libpq_parse_double("1.25", &value);
+  sql_libpq_number number;
+  sql_libpq_write_double(-0.5, number.text, sizeof number.text);
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(why, nullptr);
+  EXPECT_EQ(value, 1.25);
+  EXPECT_STREQ(number.text, "-0.5");
+}
+
+/* ---- Fetching ------------------------------------------------------------------------ */
+
+struct Conversion {
+  int type;
+  std::string expr;
+  Expect expect;
+};
+
+const std::vector<Conversion> &conversions() {
+  const std::string x64 = bridge::repeat('x', 64), x100k = bridge::repeat('y', 100000);
+  static const std::vector<Conversion> all = {
+      {SQL_TYPE_INT, "2147483647::int4", cell("i:2147483647")},
+      {SQL_TYPE_INT, "(-2147483648)::int4", cell("i:-2147483648")},
+      {SQL_TYPE_INT, "2147483648::int8", refused("an integer beyond 32 bits")},
+      {SQL_TYPE_INT, "(-2147483649)::int8", refused("an integer beyond 32 bits")},
+      {SQL_TYPE_INT, "9223372036854775807::int8", refused("an integer beyond 32 bits")},
+      {SQL_TYPE_INT, "(-9223372036854775808)::int8", refused("an integer beyond 32 bits")},
+      {SQL_TYPE_INT, "12::int2", cell("i:12")},
+      {SQL_TYPE_INT, "2.0::float8", cell("i:2")}, /* its text is "2" */
+      {SQL_TYPE_INT, "1.5::numeric", refused("a text that is not an integer")},
+      {SQL_TYPE_INT, "'abc'::text", refused("a text that is not an integer")},
+      {SQL_TYPE_INT, "' 12'::text", refused("a text that is not an integer")},
+      {SQL_TYPE_INT, "true", refused("a text that is not an integer")},
+      {SQL_TYPE_INT, "'\\x01'::bytea", refused("a blob for an integer cell")},
+      {SQL_TYPE_INT, "NULL::int4", cell("null")},
+      {SQL_TYPE_INT_ALT, "2147483647::int4", cell("i:2147483647")},
+      {SQL_TYPE_INT_ALT, "2147483648::int8", refused("an integer beyond 32 bits")},
+      {SQL_TYPE_INT_ALT, "NULL::int8", cell("null")},
+      {SQL_TYPE_FLOAT, "1.5::float8", cell("f:1.5")},
+      {SQL_TYPE_FLOAT, "0.1::float8", cell("f:0.10000000000000001")},
+      {SQL_TYPE_FLOAT, "'NaN'::float8", cell("f:nan")},
+      {SQL_TYPE_FLOAT, "'Infinity'::float8", cell("f:inf")},
+      {SQL_TYPE_FLOAT, "'-Infinity'::float8", cell("f:-inf")},
+      {SQL_TYPE_FLOAT, "'NaN'::numeric", cell("f:nan")},
+      {SQL_TYPE_FLOAT, "9007199254740993::int8", cell("f:9007199254740992")},
+      {SQL_TYPE_FLOAT, "9223372036854775807::int8", cell("f:9.2233720368547758e+18")},
+      {SQL_TYPE_FLOAT, "123456789012345678901234567890::numeric",
+       cell("f:1.2345678901234568e+29")},
+      {SQL_TYPE_FLOAT, "1e400::numeric", refused("a number beyond the range of a double")},
+      {SQL_TYPE_FLOAT, "1e-400::numeric", cell("f:0")},
+      {SQL_TYPE_FLOAT, "'abc'::text", refused("a text that is not a number")},
+      {SQL_TYPE_FLOAT, "'\\x00'::bytea", refused("a blob for a floating cell")},
+      {SQL_TYPE_FLOAT, "NULL::float8", cell("null")},
+      {SQL_TYPE_CHAR, "''::text", cell("t:")},
+      {SQL_TYPE_CHAR, "repeat('x', 64)", cell("t:" + x64)},
+      {SQL_TYPE_CHAR, "repeat('x', 65)", refused("a text longer than 64 bytes")},
+      {SQL_TYPE_CHAR, "42::int4", cell("t:42")},
+      {SQL_TYPE_CHAR, "'\\x00'::bytea", refused("a blob for a text cell")},
+      {SQL_TYPE_CHAR, "'\\x6162'::bytea", refused("a blob for a text cell")},
+      {SQL_TYPE_CHAR, "NULL::text", cell("null")},
+      {SQL_TYPE_LONG, "''::text", cell("t:")},
+      {SQL_TYPE_LONG, "repeat('y', 100000)", cell("t:" + x100k)},
+      {SQL_TYPE_LONG, "'\\x6162'::bytea", refused("a blob for a text cell")},
+      {SQL_TYPE_LONG, "NULL::text", cell("null")},
+  };
+  return all;
+}
+
+TEST_F(LibpqBridgeTest, EachValueGoesIntoItsCellOrIsRefusedWithItsRowColumnAndRule) {
+  for (const Conversion &c : conversions()) {
+    const std::string what = std::to_string(c.type) + " <- " + c.expr;
+    /* The value in the second column of the third row of the result, fetched from the
+    ** second row on: the row counts from the call's first row. */
+    PGresult *res = run("SELECT a, value FROM (VALUES (0, NULL), (1, NULL), (3, " + c.expr +
+                        ")) AS v (a, value)");
+    ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK)
+        << what << ": " << PQresultErrorMessage(res);
+    sql_results set = bridge::new_set({SQL_TYPE_INT, c.type});
+    sql_bridge_error err{};
+    int done = -1;
+    const int status = sql_libpq_fetch_why(res, 1, 5, &set, &done, &err);
+    if (!c.expect.why) {
+      EXPECT_EQ(status, SQL_OK) << what << ": " << err.message;
+      EXPECT_EQ(done, 1) << what;
+      EXPECT_EQ(set.num_rows, 2) << what;
+      if (set.num_rows == 2) {
+        EXPECT_EQ(bridge::cell_text(set, 0, 1), "null") << what;
+        EXPECT_EQ(bridge::cell_text(set, 1, 1), c.expect.cell) << what;
+      }
+    } else {
+      EXPECT_EQ(status, SQL_ERR_INTERNAL) << what;
+      EXPECT_STREQ(err.why, c.expect.why) << what;
+      EXPECT_EQ(err.db_code, 0) << what;
+      EXPECT_EQ(err.row, 1) << what;
+      EXPECT_EQ(err.col, 1) << what;
+      EXPECT_EQ(std::string(err.message),
+                "row 1, column 1 \"value\": " + std::string(c.expect.why))
+          << what;
+      EXPECT_EQ(set.num_rows, 0) << what << ": the first row taken back";
+    }
+    sql__utils_free_results(&set);
+    next_case();
+  }
+}
+
+TEST_F(LibpqBridgeTest, PagesEndAtTheLastRowAndPastIt) {
+  PGresult *res = run(seven);
+  ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQresultErrorMessage(res);
+  /* page size -> the rows of each call and whether it said done */
+  struct Paging {
+    int page;
+    std::vector<std::pair<int, int>> calls;
+  };
+  const std::vector<Paging> pagings = {
+      {3, {{3, 0}, {3, 0}, {1, 1}}}, {7, {{7, 1}, {0, 1}}}, {8, {{7, 1}}}, {0, {{0, 0}}}};
+  for (const Paging &p : pagings) {
+    sql_results set = bridge::new_set(five), page = bridge::new_set(five);
+    int from = 0;
+    for (const auto &call : p.calls) {
+      int done = -1;
+      ASSERT_EQ(sql_libpq_fetch(res, from, p.page, &page, &done), SQL_OK);
+      EXPECT_EQ(page.num_rows, call.first) << "page " << p.page << " from " << from;
+      EXPECT_EQ(done, call.second) << "page " << p.page << " from " << from;
+      from += page.num_rows;
+      ASSERT_EQ(sql__utils_merge_results(&set, &page), SQL_OK);
+      sql__utils_free_results(&page);
+      page = bridge::new_set(five);
+    }
+    if (p.page) {
+      EXPECT_EQ(rows_of(set), seven_rows) << "page " << p.page;
+    }
+    sql__utils_free_results(&set);
+    sql__utils_free_results(&page);
+  }
+  /* Into a set that holds rows: appended after them. */
+  sql_results set = bridge::new_set(five);
+  ASSERT_EQ(sql_libpq_fetch(res, 0, 2, &set, nullptr), SQL_OK);
+  ASSERT_EQ(sql_libpq_fetch(res, 2, 100, &set, nullptr), SQL_OK);
+  EXPECT_EQ(rows_of(set), seven_rows);
+  /* Past the end. */
+  sql_bridge_error err{};
+  EXPECT_EQ(sql_libpq_fetch_why(res, 8, 1, &set, nullptr, &err), SQL_ERR_INTERNAL);
+  EXPECT_STREQ(err.why, "rows from beyond the result");
+  EXPECT_EQ(sql_libpq_fetch_why(res, -1, 1, &set, nullptr, &err), SQL_ERR_INTERNAL);
+  EXPECT_STREQ(err.why, "rows from beyond the result");
+  EXPECT_EQ(set.num_rows, 7);
+  sql__utils_free_results(&set);
+}
+
+TEST_F(LibpqBridgeTest, AnEmptyResultIsDoneAtOnce) {
+  PGresult *res = run(std::string(seven) + " WHERE i > 10");
+  sql_results set = bridge::new_set(five);
+  int done = 0;
+  ASSERT_EQ(sql_libpq_fetch(res, 0, 100, &set, &done), SQL_OK);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(set.num_rows, 0);
+  sql__utils_free_results(&set);
+  /* A command's result has no columns and no rows. */
+  res = run("SET search_path TO public");
+  sql_results none = bridge::new_set({});
+  done = 0;
+  EXPECT_EQ(sql_libpq_fetch(res, 0, 10, &none, &done), SQL_OK);
+  EXPECT_EQ(done, 1);
+}
+
+TEST_F(LibpqBridgeTest, AFailedResultAnswersLibpqsStatusAndMessage) {
+  ASSERT_EQ(PQresultStatus(run("CREATE TEMP TABLE u (id int PRIMARY KEY)")), PGRES_COMMAND_OK);
+  ASSERT_EQ(PQresultStatus(run("INSERT INTO u VALUES (1)")), PGRES_COMMAND_OK);
+  PGresult *res = run("INSERT INTO u VALUES (1) RETURNING id");
+  sql_results set = bridge::new_set({SQL_TYPE_INT});
+  sql_bridge_error err{};
+  EXPECT_EQ(sql_libpq_fetch_why(res, 0, 10, &set, nullptr, &err), SQL_ERR_DATABASE);
+  EXPECT_EQ(err.status, SQL_ERR_DATABASE);
+  EXPECT_EQ(err.db_code, PGRES_FATAL_ERROR);
+  EXPECT_STREQ(err.message, PQresultErrorMessage(res));
+  EXPECT_NE(std::string(err.message).find("duplicate key value"), std::string::npos)
+      << err.message;
+  EXPECT_EQ(err.why, nullptr);
+  EXPECT_EQ(set.num_rows, 0);
+  /* A result in binary format: refused, not read as text. */
+  res = run("SELECT 1::int4", {}, 1);
+  EXPECT_EQ(sql_libpq_fetch_why(res, 0, 10, &set, nullptr, &err), SQL_ERR_INTERNAL);
+  EXPECT_STREQ(err.why, "a result in binary format");
+  /* Sets of another shape, and arguments. */
+  res = run("SELECT 1, 2");
+  const struct {
+    const PGresult *res;
+    sql_results *set;
+    int n;
+    const char *why;
+  } refusals[] = {
+      {nullptr, &set, 1, "no result"},
+      {res, nullptr, 1, "the set fails the pointer rule"},
+      {res, &set, 1, "a set of another number of columns than the result"},
+      {res, &set, -1, "a negative number of rows"},
+  };
+  for (const auto &r : refusals) {
+    EXPECT_EQ(sql_libpq_fetch_why(r.res, 0, r.n, r.set, nullptr, &err), SQL_ERR_INTERNAL)
+        << r.why;
+    EXPECT_STREQ(err.why, r.why);
+    EXPECT_EQ(sql_libpq_fetch(r.res, 0, r.n, r.set, nullptr), SQL_ERR_INTERNAL) << r.why;
+  }
+  sql__utils_free_results(&set);
+}
+
+TEST_F(LibpqBridgeTest, ARefusedValueTakesBackTheRowsOfThePage) {
+  PGresult *res =
+      run("SELECT 'note ' || i, CASE WHEN i = 3 THEN 'x' ELSE i::text END AS n "
+          "FROM generate_series(1, 4) i");
+  sql_results set = bridge::new_set({SQL_TYPE_LONG, SQL_TYPE_INT});
+  ASSERT_EQ(sql_libpq_fetch(res, 0, 1, &set, nullptr), SQL_OK);
+  sql_bridge_error err{};
+  EXPECT_EQ(sql_libpq_fetch_why(res, 1, 10, &set, nullptr, &err), SQL_ERR_INTERNAL);
+  EXPECT_EQ(err.row, 1) << "the result's row 2, the call's row 1";
+  EXPECT_EQ(err.col, 1);
+  EXPECT_STREQ(err.message, "row 1, column 1 \"n\": a text that is not an integer");
+  EXPECT_EQ(rows_of(set), (std::vector<std::string>{"t:note 1|i:1"}));
+  sql__utils_free_results(&set);
+}
+
+TEST_F(LibpqBridgeTest, AMemoryFailureAtEveryPointOfAFetchLeavesTheSetAsItWas) {
+  PGresult *res = run(seven);
+  const auto prefilled = [&]() {
+    sql_results set = bridge::new_set(five);
+    EXPECT_EQ(sql_libpq_fetch(res, 0, 2, &set, nullptr), SQL_OK);
+    return set;
+  };
+  sql_results set = prefilled();
+  const std::vector<std::string> before = rows_of(set);
+  const int mark = gdbl_memory_calls(GDBL_MEM_ANY);
+  ASSERT_EQ(sql_libpq_fetch(res, 2, 100, &set, nullptr), SQL_OK);
+  const int calls = gdbl_memory_calls(GDBL_MEM_ANY) - mark;
+  ASSERT_GT(calls, 3) << "growth of the columns and the long texts";
+  sql__utils_free_results(&set);
+  for (const ullong value : {0ull, 1000ull}) {
+    for (int nth = 1; nth <= calls; nth++) {
+      next_case();
+      set = prefilled();
+      gdbl_fail_nth(GDBL_MEM_ANY, nth, value);
+      sql_bridge_error err{};
+      const int status = sql_libpq_fetch_why(res, 2, 100, &set, nullptr, &err);
+      gdbl_fail_nth(0, 0, 0);
+      EXPECT_EQ(status, SQL_ERR_NO_MEMORY) << "call " << nth;
+      EXPECT_EQ(err.status, status);
+      EXPECT_NE(err.why, nullptr);
+      EXPECT_EQ(rows_of(set), before) << "call " << nth;
+      sql__utils_free_results(&set);
+    }
+  }
+}
+
+/* ---- Parameters ---------------------------------------------------------------------- */
+
+TEST_F(LibpqBridgeTest, WhereValuesFillTheArrayFromTheirFirstNumber) {
+  sql_where where{};
+  where.num_values = 2;
+  std::strcpy(where.values[0], "12");
+  std::strcpy(where.values[1], "it's 50%");
+  const char *values[3] = {"own", nullptr, nullptr};
+  ASSERT_EQ(sql_libpq_where_params(&where, SQL_WHERE_DOLLAR, 2, values, 3), SQL_OK);
+  EXPECT_EQ(values[0], std::string("own"));
+  EXPECT_EQ(values[1], where.values[0]) << "a pointer into the record";
+  EXPECT_EQ(values[2], where.values[1]);
+  PGresult *res =
+      run("SELECT $1::text, $2::int4 + 1, $3::text", {values[0], values[1], values[2]});
+  sql_results set = bridge::new_set({SQL_TYPE_LONG, SQL_TYPE_INT, SQL_TYPE_CHAR});
+  ASSERT_EQ(sql_libpq_fetch(res, 0, 1, &set, nullptr), SQL_OK) << PQresultErrorMessage(res);
+  EXPECT_EQ(rows_of(set), (std::vector<std::string>{"t:own|i:13|t:it's 50%"}));
+  sql__utils_free_results(&set);
+
+  sql_where bad = where, many = where;
+  bad.num_values = -1;
+  many.num_values = ULMORA_SQL_MAX_CONDS + 1;
+  const struct {
+    const sql_where *where;
+    int style, first;
+    const char **values;
+    int room;
+    const char *why;
+  } refusals[] = {
+      {&where, SQL_WHERE_COLON, 1, values, 3, "libpq reads $n placeholders only"},
+      {&where, SQL_WHERE_QUESTION, 1, values, 3, "libpq reads $n placeholders only"},
+      {nullptr, SQL_WHERE_DOLLAR, 1, values, 3, "the list fails the pointer rule"},
+      {&where, SQL_WHERE_DOLLAR, 1, nullptr, 3, "the parameter array fails the pointer rule"},
+      {&bad, SQL_WHERE_DOLLAR, 1, values, 3, "a negative number of values"},
+      {&many, SQL_WHERE_DOLLAR, 1, values, 3, "more values than the record holds"},
+      {&where, SQL_WHERE_DOLLAR, 0, values, 3, "placeholders count from 1"},
+      {&where, SQL_WHERE_DOLLAR, 3, values, 3, "a parameter array without room for the values"},
+      {&where, SQL_WHERE_DOLLAR, 1, values, 1, "a parameter array without room for the values"},
+      {&where, SQL_WHERE_DOLLAR, INT_MAX, values, 3,
+       "a parameter array without room for the values"},
+  };
+  for (const auto &r : refusals) {
+    const char *fresh[3] = {"a", "b", "c"};
+    const char **to = r.values ? fresh : nullptr;
+    sql_bridge_error err{};
+    EXPECT_EQ(sql_libpq_where_params_why(r.where, r.style, r.first, to, r.room, &err),
+              SQL_ERR_INTERNAL)
+        << r.why;
+    EXPECT_STREQ(err.why, r.why);
+    EXPECT_EQ(sql_libpq_where_params(r.where, r.style, r.first, to, r.room), SQL_ERR_INTERNAL);
+    EXPECT_EQ(fresh[0], std::string("a")) << "the array as it was: " << r.why;
+    EXPECT_EQ(fresh[2], std::string("c")) << "the array as it was: " << r.why;
+  }
+}
+
+TEST_F(LibpqBridgeTest, RecordEntriesAreTheirTextsAndTheServerReadsTheSameValues) {
+  std::vector<sql_rec_val> vals(10);
+  for (sql_rec_val &v : vals) v = sql_rec_val{};
+  char long_text[] = "long text";
+  vals[0].type = SQL_TYPE_CHAR;
+  std::strcpy(vals[0].s, "abc");
+  vals[1].type = SQL_TYPE_FLOAT;
+  vals[1].f = 0.1;
+  vals[2].type = SQL_TYPE_INT;
+  vals[2].i = -2147483647 - 1;
+  vals[3].type = SQL_TYPE_INT_ALT;
+  vals[3].i = 2147483647;
+  vals[4].type = SQL_TYPE_LONG;
+  vals[4].raw = long_text;
+  vals[4].len = 9;
+  vals[5].type = SQL_TYPE_LONG; /* no buffer: NULL */
+  vals[6].type = SQL_TYPE_FLOAT;
+  vals[6].f = NAN;
+  vals[7].type = SQL_TYPE_FLOAT;
+  vals[7].f = -INFINITY;
+  vals[8].type = SQL_TYPE_FLOAT;
+  vals[8].f = 4.9406564584124654e-324;
+  vals[9].type = SQL_TYPE_FLOAT;
+  vals[9].f = -1.7976931348623157e308;
+  const sql_rec rec = {vals.data(), (int)vals.size(), (int)vals.size()};
+  std::vector<const char *> values(11, nullptr);
+  std::vector<sql_libpq_number> numbers(vals.size());
+  values[0] = "own";
+  ASSERT_EQ(sql_libpq_rec_params(&rec, 2, values.data(), 11, numbers.data()), SQL_OK);
+  EXPECT_EQ(values[1], vals[0].s);
+  EXPECT_EQ(values[5], long_text);
+  EXPECT_EQ(values[6], nullptr);
+  PGresult *res = run(
+      "SELECT $1::text, $2::text, $3::float8, $4::int4, $5::int4, $6::text, $7::text IS NULL, "
+      "$8::float8, $9::float8, $10::float8, $11::float8",
+      values);
+  sql_results set =
+      bridge::new_set({SQL_TYPE_CHAR, SQL_TYPE_CHAR, SQL_TYPE_FLOAT, SQL_TYPE_INT,
+                       SQL_TYPE_INT_ALT, SQL_TYPE_LONG, SQL_TYPE_CHAR, SQL_TYPE_FLOAT,
+                       SQL_TYPE_FLOAT, SQL_TYPE_FLOAT, SQL_TYPE_FLOAT});
+  sql_bridge_error err{};
+  ASSERT_EQ(sql_libpq_fetch_why(res, 0, 1, &set, nullptr, &err), SQL_OK)
+      << err.message << PQresultErrorMessage(res);
+  EXPECT_EQ(rows_of(set), (std::vector<std::string>{
+                              "t:own|t:abc|f:0.10000000000000001|i:-2147483648|i:2147483647|"
+                              "t:long text|t:t|f:nan|f:-inf|f:4.9406564584124654e-324|"
+                              "f:-1.7976931348623157e+308"}));
+  sql__utils_free_results(&set);
+
+  /* What an entry cannot be: the entry's index and the rule. */
+  struct Bad {
+    void (*spoil)(sql_rec_val &);
+    const char *why;
+  };
+  const Bad bad[] = {
+      {[](sql_rec_val &v) { v.type = -1; }, "an entry of no type"},
+      {[](sql_rec_val &v) {
+         v.type = SQL_TYPE_CHAR;
+         std::memset(v.s, 'x', sizeof v.s);
+       },
+       "a character value without its terminator"},
+      {[](sql_rec_val &v) {
+         static char text[] = "abc";
+         v.type = SQL_TYPE_LONG;
+         v.raw = text;
+         v.len = 2;
+       },
+       "a long value whose text does not end at its len"},
+      {[](sql_rec_val &v) {
+         static char text[] = "a\0c";
+         v.type = SQL_TYPE_LONG;
+         v.raw = text;
+         v.len = 3;
+       },
+       "a long value whose text does not end at its len"},
+      {[](sql_rec_val &v) {
+         static char text[] = "abc";
+         v.type = SQL_TYPE_LONG;
+         v.raw = text;
+         v.len = -1;
+       },
+       "a long value whose text does not end at its len"},
+  };
+  for (const Bad &b : bad) {
+    std::vector<sql_rec_val> spoilt = vals;
+    b.spoil(spoilt[3]);
+    const sql_rec r = {spoilt.data(), (int)spoilt.size(), 0};
+    EXPECT_EQ(sql_libpq_rec_params_why(&r, 1, values.data(), 11, numbers.data(), &err),
+              SQL_ERR_INTERNAL)
+        << b.why;
+    EXPECT_STREQ(err.why, b.why);
+    EXPECT_EQ(err.col, 3);
+    EXPECT_EQ(std::string(err.message), "value 3: " + std::string(b.why));
+  }
+  EXPECT_EQ(sql_libpq_rec_params_why(&rec, 1, values.data(), 11, nullptr, &err),
+            SQL_ERR_INTERNAL);
+  EXPECT_STREQ(err.why, "the number array fails the pointer rule");
+  EXPECT_EQ(sql_libpq_rec_params_why(&rec, 1, values.data(), 9, numbers.data(), &err),
+            SQL_ERR_INTERNAL);
+  EXPECT_STREQ(err.why, "a parameter array without room for the values");
+  const sql_rec no_array = {nullptr, 2, 2};
+  EXPECT_EQ(sql_libpq_rec_params_why(&no_array, 1, values.data(), 11, numbers.data(), &err),
+            SQL_ERR_INTERNAL);
+  EXPECT_STREQ(err.why, "the list's entries fail the pointer rule");
+}
+
+}  // namespace
