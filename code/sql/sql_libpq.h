@@ -150,19 +150,22 @@ static inline int sql_libpq_fetch_check(const PGresult *res, int from, int n, sq
 /** Reads the text of an integer as libpq gives it: an optional '-' and one or more
 ** digits, nothing else. A value beyond 64 bits is answered as one beyond 32 bits, so
 ** that the cell's rule refuses it as such.
-** @param text the text, terminated
+** @param text the text: len bytes, as PQgetvalue() and PQgetlength() give them
+** @param len its length
 ** @param value receives the integer
 ** @return null, or the reason of a refusal */
-static inline const char *sql_libpq_parse_integer(const char *text, int64_t *value) {
-  const int negative = *text == '-';
-  const char *p = text + negative;
+static inline const char *sql_libpq_parse_integer(const char *text, size_t len,
+                                                  int64_t *value) {
+  const uint64_t beyond = UINT64_C(1) << 40; /* beyond 32 bits, and far from 64 */
+  const size_t negative = len > 0 && text[0] == '-';
   uint64_t n = 0;
-  if (!*p) return "a text that is not an integer";
-  for (; *p; p++) {
-    if (*p < '0' || *p > '9') return "a text that is not an integer";
-    if (n <= (UINT64_C(1) << 40)) n = n * 10 + SQL_BRIDGE_CAST(unsigned, *p - '0');
+  size_t i;
+  if (len == negative) return "a text that is not an integer";
+  for (i = negative; i < len; i++) {
+    if (text[i] < '0' || text[i] > '9') return "a text that is not an integer";
+    if (n < beyond) n = n * 10 + SQL_BRIDGE_CAST(unsigned, text[i] - '0');
   }
-  if (n > (UINT64_C(1) << 40)) n = UINT64_C(1) << 40; /* beyond 32 bits either way */
+  if (n > beyond) n = beyond;
   *value = negative ? -SQL_BRIDGE_CAST(int64_t, n) : SQL_BRIDGE_CAST(int64_t, n);
   return NULL;
 }
@@ -172,41 +175,43 @@ static inline const char *sql_libpq_parse_integer(const char *text, int64_t *val
 ** "Infinity" or "-Infinity". Hex, blanks, "inf" and the like are refused; a number
 ** beyond the range of a double is refused, one too small becomes the nearest double.
 ** The decimal point is '.', whatever the locale.
-** @param text the text, terminated
+** @param text the text: len bytes and a terminator, as PQgetvalue() and PQgetlength()
+** give them
+** @param len its length
 ** @param value receives the number
 ** @return null, or the reason of a refusal */
-static inline const char *sql_libpq_parse_double(const char *text, double *value) {
+static inline const char *sql_libpq_parse_double(const char *text, size_t len, double *value) {
   char local[64];
-  const char *point = localeconv()->decimal_point, *read = text, *p;
+  const char *point = localeconv()->decimal_point, *read = text;
   char *end;
-  size_t n = 0;
-  if (!strcmp(text, "NaN") || !strcmp(text, "Infinity") || !strcmp(text, "-Infinity")) {
+  size_t i;
+  if ((len == 3 && !memcmp(text, "NaN", 3)) || (len == 8 && !memcmp(text, "Infinity", 8)) ||
+      (len == 9 && !memcmp(text, "-Infinity", 9))) {
     *value = text[0] == 'N' ? NAN : text[0] == '-' ? -INFINITY : INFINITY;
     return NULL;
   }
-  for (p = text; *p; p++, n++)
-    if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' || *p == '+' ||
-          *p == '-'))
-      return "a text that is not a number";
-  if (n == 0) return "a text that is not a number";
+  if (len == 0) return "a text that is not a number";
+  for (i = 0; i < len; i++)
+    if (!strchr("0123456789.eE+-", text[i]) || !text[i]) return "a text that is not a number";
   if (strcmp(point, ".") != 0) { /* strtod reads the locale's point: a copy with it */
     const size_t pn = strlen(point);
     size_t o = 0;
-    for (p = text; *p; p++) {
+    for (i = 0; i < len; i++) {
       if (o + pn >= sizeof local) return "a number too long to read in this locale";
-      if (*p == '.') {
+      if (text[i] == '.') {
         memcpy(local + o, point, pn);
         o += pn;
       } else {
-        local[o++] = *p;
+        local[o++] = text[i];
       }
     }
     local[o] = '\0';
     read = local;
+    len = o;
   }
   errno = 0;
   *value = strtod(read, &end);
-  if (end == read || *end) return "a text that is not a number";
+  if (end != read + len) return "a text that is not a number";
   if (errno == ERANGE && (*value == HUGE_VAL || *value == -HUGE_VAL))
     return "a number beyond the range of a double";
   return NULL;
@@ -219,6 +224,7 @@ static inline int sql_libpq_cell(const PGresult *res, int r, sql_results *set, i
                                  const char **why) {
   const int type = set->cols[c].type;
   const char *text = PQgetvalue(res, r, c);
+  const size_t len = SQL_BRIDGE_CAST(size_t, PQgetlength(res, r, c));
   int64_t integer;
   double real;
   if (PQgetisnull(res, r, c)) return SQL_OK;
@@ -230,15 +236,15 @@ static inline int sql_libpq_cell(const PGresult *res, int r, sql_results *set, i
   switch (type) {
     case SQL_TYPE_INT:
     case SQL_TYPE_INT_ALT:
-      if ((*why = sql_libpq_parse_integer(text, &integer)) != NULL) return SQL_ERR_INTERNAL;
+      if ((*why = sql_libpq_parse_integer(text, len, &integer)) != NULL)
+        return SQL_ERR_INTERNAL;
       return sql_bridge_put_integer(set, row, c, integer, why);
     case SQL_TYPE_FLOAT:
-      if ((*why = sql_libpq_parse_double(text, &real)) != NULL) return SQL_ERR_INTERNAL;
+      if ((*why = sql_libpq_parse_double(text, len, &real)) != NULL) return SQL_ERR_INTERNAL;
       return sql_results_set_double_why(set, row, c, real, why);
     case SQL_TYPE_CHAR:
     case SQL_TYPE_LONG:
-      return sql_results_set_text_why(set, row, c, text,
-                                      SQL_BRIDGE_CAST(size_t, PQgetlength(res, r, c)), why);
+      return sql_results_set_text_why(set, row, c, text, len, why);
     default:
       return sql_bridge_refuse(why, "a column of no type");
   }

@@ -89,7 +89,7 @@ TEST(LibpqTexts, IntegersAreReadWholeAndStrictly) {
   };
   for (const Case &c : cases) {
     int64_t value = 12345;
-    const char *why = sql_libpq_parse_integer(c.text, &value);
+    const char *why = sql_libpq_parse_integer(c.text, std::strlen(c.text), &value);
     EXPECT_STREQ(why, c.why) << '"' << c.text << '"';
     if (!c.why) {
       EXPECT_EQ(value, c.value) << c.text;
@@ -131,14 +131,14 @@ TEST(LibpqTexts, NumbersAreReadWholeAndStrictly) {
   };
   for (const Case &c : cases) {
     double value = 12345;
-    const char *why = sql_libpq_parse_double(c.text, &value);
+    const char *why = sql_libpq_parse_double(c.text, std::strlen(c.text), &value);
     EXPECT_STREQ(why, c.why) << '"' << c.text << '"';
     if (!c.why) {
       EXPECT_EQ(value, c.value) << c.text;
     }
   }
   double value = 0;
-  EXPECT_EQ(sql_libpq_parse_double("NaN", &value), nullptr);
+  EXPECT_EQ(sql_libpq_parse_double("NaN", 3, &value), nullptr);
   EXPECT_TRUE(std::isnan(value));
 }
 
@@ -150,7 +150,7 @@ TEST(LibpqTexts, TheDecimalPointIsAPointInEveryLocale) {
     if ((set = std::setlocale(LC_NUMERIC, name)) != nullptr) break;
   if (!set) GTEST_SKIP() << "no locale with a decimal comma installed";
   double value = 0;
-  const char *why = sql_libpq_parse_double("1.25", &value);
+  const char *why = sql_libpq_parse_double("1.25", 4, &value);
   sql_libpq_number number;
   sql_libpq_write_double(-0.5, number.text, sizeof number.text);
   std::setlocale(LC_NUMERIC, "C");
