@@ -38,6 +38,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/code/sql/sql_utils.h
   ${PROJECT_SOURCE_DIR}/code/sql/sql_utils.hpp
   ${PROJECT_SOURCE_DIR}/code/sql/sql_where.h
   ${PROJECT_SOURCE_DIR}/code/sql/sql_results.h
+  ${PROJECT_SOURCE_DIR}/code/sql/sql_bridge.h
+  ${PROJECT_SOURCE_DIR}/code/sql/sql_sqlite.h
+  ${PROJECT_SOURCE_DIR}/code/sql/sql_libpq.h
   ${PROJECT_SOURCE_DIR}/code/gen/gen_lowlevel.h
   DESTINATION ${ULMORA_INSTALL_INCLUDEDIR})
 install(TARGETS sql gen_lowlevel EXPORT UlmoraSQLTargets
@@ -78,6 +81,8 @@ string(REGEX REPLACE "/$" "" ULMORA_PC_TO_PREFIX "${ULMORA_PC_TO_PREFIX}")
 # configuration being installed is installed. The installed file is removed first:
 # install compares times to the second and would keep the other flavour's file,
 # generated in the same second.
+# A file without a target is one of a header-only part, which links nothing of its
+# own: what it requires gives the flags.
 function(ulmora_pkg_config name target title description requires)
   set(pc_title ${title})
   set(pc_description "${description}")
@@ -86,7 +91,11 @@ function(ulmora_pkg_config name target title description requires)
   if(requires)
     set(pc_requires "Requires: ${requires}\n")
   endif()
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/ulmora.pc.in ${PROJECT_BINARY_DIR}/${name}.pc.gen
+  set(template ulmora.pc.in)
+  if(NOT target)
+    set(template ulmora-headers.pc.in)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${template} ${PROJECT_BINARY_DIR}/${name}.pc.gen
     @ONLY)
   set(pc ${PROJECT_BINARY_DIR}/pkgconfig/${ULMORA_FLAVOUR}/${name}.pc)
   file(GENERATE OUTPUT ${pc} INPUT ${PROJECT_BINARY_DIR}/${name}.pc.gen)
@@ -101,3 +110,10 @@ ulmora_pkg_config(ulmora-genlowlevel gen_lowlevel UlmoraGenLowLevel
   "Low-level services of the Ulmora framework, stand-in (${ULMORA_GEN_NAME})" "")
 ulmora_pkg_config(ulmora-sql sql UlmoraSQL
   "SQL module of the Ulmora framework (${ULMORA_SQL_NAME})" ulmora-genlowlevel)
+# The database bridges, headers over a database's C library: their files require the
+# module's and the database's own (sqlite3, libpq), which the program's machine has
+# where it uses that database.
+ulmora_pkg_config(ulmora-sql-sqlite "" UlmoraSQLSQLite
+  "The SQL module's bridge to SQLite (sql_sqlite.h)" "ulmora-sql, sqlite3")
+ulmora_pkg_config(ulmora-sql-libpq "" UlmoraSQLlibpq
+  "The SQL module's bridge to PostgreSQL's libpq (sql_libpq.h)" "ulmora-sql, libpq")

@@ -13,7 +13,7 @@
 ** for an argument or a value refused by a rule (a value that does not fit its cell
 ** among them); #SQL_ERR_NO_MEMORY or #SQL_ERR_STRDUP when a cell's buffer or text
 ** cannot be made; #SQL_ERR_DATABASE when the database itself failed. Each has a
-** second form, named with _why, that also fills a caller's sql_bridge_error on a
+** second form, named with `_why`, that also fills a caller's sql_bridge_error on a
 ** failure (when the pointer is not null; on success the record is not written):
 ** the status, the database's own code and message when the database failed, the
 ** row and column of a refused value, a constant text naming the rule, and a
@@ -44,15 +44,15 @@
 #include <string.h>
 
 /** The status of a bridge's call when the database failed: its own result code and
-** message are in the sql_bridge_error of the _why form. The bridges' own code, beside
-** the module's SQL_ERR_* codes, which the module itself never answers. */
+** message are in the error record of the call's second form. The bridges' own status,
+** beside the module's codes; the module itself never answers it. */
 #define SQL_ERR_DATABASE 564100
 
 /** The bytes of the message of an sql_bridge_error, its terminator included; a longer
 ** message is cut to it. */
 #define ULMORA_SQL_BRIDGE_MESSAGE_SIZE 256
 
-/** What a failed call of a bridge tells beyond its status: filled by the _why forms
+/** What a failed call of a bridge tells beyond its status: filled by the `_why` forms
 ** on a failure, left as it was on success. */
 typedef struct sql_bridge_error {
   int status;  /**< the status that the call answered */
@@ -67,10 +67,14 @@ typedef struct sql_bridge_error {
 /** @cond */
 /* The bridges' own steps; not part of the interface. */
 
+/* Conversions and the null pointer, as C++ writes them in C++ (-Wold-style-cast,
+** -Wzero-as-null-pointer-constant). */
 #ifdef __cplusplus
 #define SQL_BRIDGE_CAST(type, value) static_cast<type>(value)
+#define SQL_BRIDGE_NULL nullptr
 #else
 #define SQL_BRIDGE_CAST(type, value) ((type)(value))
+#define SQL_BRIDGE_NULL NULL
 #endif
 
 /* Records a failure in err, when there is one, and answers its status. The message
@@ -96,6 +100,14 @@ static inline int sql_bridge_fail(sql_bridge_error *err, int status, int row, in
   return status;
 }
 
+/* An argument refused, and a value (or entry) refused by its index. */
+static inline int sql_bridge_refused(sql_bridge_error *err, const char *why) {
+  return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, SQL_BRIDGE_NULL, why);
+}
+static inline int sql_bridge_refused_value(sql_bridge_error *err, int i, const char *why) {
+  return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, SQL_BRIDGE_NULL, why);
+}
+
 /* Records a failure of the database: its code and its message, copied as it is (cut to
 ** the record's buffer). */
 static inline int sql_bridge_db_fail(sql_bridge_error *err, int db_code, const char *message) {
@@ -104,7 +116,7 @@ static inline int sql_bridge_db_fail(sql_bridge_error *err, int db_code, const c
   err->db_code = db_code;
   err->row = -1;
   err->col = -1;
-  err->why = NULL;
+  err->why = SQL_BRIDGE_NULL;
   snprintf(err->message, sizeof err->message, "%s", message ? message : "");
   return SQL_ERR_DATABASE;
 }
@@ -113,14 +125,10 @@ static inline int sql_bridge_db_fail(sql_bridge_error *err, int db_code, const c
 ** same number of columns as the database's result. */
 static inline int sql_bridge_fetch_check(const sql_results *set, int max_rows, int db_cols,
                                          sql_bridge_error *err) {
-  if (!sql_ptr_ok(set))
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
-                           "the set fails the pointer rule");
-  if (max_rows < 0)
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "a negative number of rows");
+  if (!sql_ptr_ok(set)) return sql_bridge_refused(err, "the set fails the pointer rule");
+  if (max_rows < 0) return sql_bridge_refused(err, "a negative number of rows");
   if (set->num_cols != db_cols)
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
-                           "a set of another number of columns than the result");
+    return sql_bridge_refused(err, "a set of another number of columns than the result");
   return SQL_OK;
 }
 

@@ -83,21 +83,15 @@ typedef struct sql_libpq_number {
 ** count values from first. */
 static inline int sql_libpq_params_check(const void *list, const char **values, int room,
                                          int count, int max, int first, sql_bridge_error *err) {
-  if (!sql_ptr_ok(list))
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
-                           "the list fails the pointer rule");
+  if (!sql_ptr_ok(list)) return sql_bridge_refused(err, "the list fails the pointer rule");
   if (!sql_ptr_ok(values))
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
-                           "the parameter array fails the pointer rule");
+    return sql_bridge_refused(err, "the parameter array fails the pointer rule");
   if (count < 0 || count > max)
-    return sql_bridge_fail(
-        err, SQL_ERR_INTERNAL, -1, -1, NULL,
-        count < 0 ? "a negative number of values" : "more values than the record holds");
-  if (first < 1)
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "placeholders count from 1");
+    return sql_bridge_refused(
+        err, count < 0 ? "a negative number of values" : "more values than the record holds");
+  if (first < 1) return sql_bridge_refused(err, "placeholders count from 1");
   if (room < 0 || first - 1 > room - count)
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
-                           "a parameter array without room for the values");
+    return sql_bridge_refused(err, "a parameter array without room for the values");
   return SQL_OK;
 }
 
@@ -132,17 +126,16 @@ static inline int sql_libpq_fetch_check(const PGresult *res, int from, int n, sq
       status == PGRES_NONFATAL_ERROR)
     return sql_bridge_db_fail(err, status, PQresultErrorMessage(res));
   if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && status != PGRES_COMMAND_OK)
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "a result that holds no rows");
-  if (PQbinaryTuples(res))
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "a result in binary format");
+    return sql_bridge_refused(err, "a result that holds no rows");
+  if (PQbinaryTuples(res)) return sql_bridge_refused(err, "a result in binary format");
   status = sql_bridge_fetch_check(set, n, PQnfields(res), err);
   if (status != SQL_OK) return status;
   rows = PQntuples(res);
-  if (from < 0 || from > rows)
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "rows from beyond the result");
+  if (from < 0 || from > rows) return sql_bridge_refused(err, "rows from beyond the result");
   *count = n < rows - from ? n : rows - from;
   if (*count > INT_MAX - set->num_rows)
-    return sql_bridge_fail(err, SQL_ERR_NO_MEMORY, -1, -1, NULL, "more rows than a set counts");
+    return sql_bridge_fail(err, SQL_ERR_NO_MEMORY, -1, -1, SQL_BRIDGE_NULL,
+                           "more rows than a set counts");
   return SQL_OK;
 }
 /** @endcond */
@@ -167,7 +160,7 @@ static inline const char *sql_libpq_parse_integer(const char *text, size_t len,
   }
   if (n > beyond) n = beyond;
   *value = negative ? -SQL_BRIDGE_CAST(int64_t, n) : SQL_BRIDGE_CAST(int64_t, n);
-  return NULL;
+  return SQL_BRIDGE_NULL;
 }
 
 /** Reads the text of a number as libpq gives it (float4, float8, numeric, the integer
@@ -188,7 +181,7 @@ static inline const char *sql_libpq_parse_double(const char *text, size_t len, d
   if ((len == 3 && !memcmp(text, "NaN", 3)) || (len == 8 && !memcmp(text, "Infinity", 8)) ||
       (len == 9 && !memcmp(text, "-Infinity", 9))) {
     *value = text[0] == 'N' ? NAN : text[0] == '-' ? -INFINITY : INFINITY;
-    return NULL;
+    return SQL_BRIDGE_NULL;
   }
   if (len == 0) return "a text that is not a number";
   for (i = 0; i < len; i++)
@@ -214,7 +207,7 @@ static inline const char *sql_libpq_parse_double(const char *text, size_t len, d
   if (end != read + len) return "a text that is not a number";
   if (errno == ERANGE && (*value == HUGE_VAL || *value == -HUGE_VAL))
     return "a number beyond the range of a double";
-  return NULL;
+  return SQL_BRIDGE_NULL;
 }
 
 /** @cond */
@@ -236,11 +229,12 @@ static inline int sql_libpq_cell(const PGresult *res, int r, sql_results *set, i
   switch (type) {
     case SQL_TYPE_INT:
     case SQL_TYPE_INT_ALT:
-      if ((*why = sql_libpq_parse_integer(text, len, &integer)) != NULL)
+      if ((*why = sql_libpq_parse_integer(text, len, &integer)) != SQL_BRIDGE_NULL)
         return SQL_ERR_INTERNAL;
       return sql_bridge_put_integer(set, row, c, integer, why);
     case SQL_TYPE_FLOAT:
-      if ((*why = sql_libpq_parse_double(text, len, &real)) != NULL) return SQL_ERR_INTERNAL;
+      if ((*why = sql_libpq_parse_double(text, len, &real)) != SQL_BRIDGE_NULL)
+        return SQL_ERR_INTERNAL;
       return sql_results_set_double_why(set, row, c, real, why);
     case SQL_TYPE_CHAR:
     case SQL_TYPE_LONG:
@@ -258,8 +252,7 @@ static inline int sql_libpq_where_params_why(const sql_where *where, int style, 
                                              sql_bridge_error *err) {
   int i, status;
   if (sql_ptr_ok(where) && style != SQL_WHERE_DOLLAR)
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
-                           "libpq reads $n placeholders only");
+    return sql_bridge_refused(err, "libpq reads $n placeholders only");
   status =
       sql_libpq_params_check(where, values, room, sql_ptr_ok(where) ? where->num_values : 0,
                              ULMORA_SQL_MAX_CONDS, first, err);
@@ -285,7 +278,7 @@ static inline int sql_libpq_where_params_why(const sql_where *where, int style, 
 ** values; values is then as it was. */
 static inline int sql_libpq_where_params(const sql_where *where, int style, int first,
                                          const char **values, int room) {
-  return sql_libpq_where_params_why(where, style, first, values, room, NULL);
+  return sql_libpq_where_params_why(where, style, first, values, room, SQL_BRIDGE_NULL);
 }
 
 /** @copydoc sql_libpq_rec_params()
@@ -296,17 +289,16 @@ static inline int sql_libpq_rec_params_why(const sql_rec *rec, int first, const 
   int i, status = sql_libpq_params_check(rec, values, room, sql_ptr_ok(rec) ? rec->num_vals : 0,
                                          INT_MAX, first, err);
   if (status == SQL_OK && rec->num_vals > 0 && (!sql_ptr_ok(rec->vals) || !sql_ptr_ok(numbers)))
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
-                           !sql_ptr_ok(rec->vals) ? "the list's entries fail the pointer rule"
-                                                  : "the number array fails the pointer rule");
+    return sql_bridge_refused(err, !sql_ptr_ok(rec->vals)
+                                       ? "the list's entries fail the pointer rule"
+                                       : "the number array fails the pointer rule");
   for (i = 0; status == SQL_OK && i < rec->num_vals; i++) {
     const sql_rec_val *v = &rec->vals[i];
     const char **to = &values[first - 1 + i];
     switch (v->type) {
       case SQL_TYPE_CHAR:
         if (!memchr(v->s, '\0', sizeof v->s))
-          status = sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, NULL,
-                                   "a character value without its terminator");
+          status = sql_bridge_refused_value(err, i, "a character value without its terminator");
         *to = v->s;
         break;
       case SQL_TYPE_FLOAT:
@@ -322,11 +314,11 @@ static inline int sql_libpq_rec_params_why(const sql_rec *rec, int first, const 
         *to = SQL_BRIDGE_CAST(const char *, v->raw);
         if (v->raw && (v->len < 0 || memchr(v->raw, '\0', SQL_BRIDGE_CAST(size_t, v->len)) ||
                        SQL_BRIDGE_CAST(const char *, v->raw)[v->len] != '\0'))
-          status = sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, NULL,
-                                   "a long value whose text does not end at its len");
+          status = sql_bridge_refused_value(err, i,
+                                            "a long value whose text does not end at its len");
         break;
       default:
-        status = sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, NULL, "an entry of no type");
+        status = sql_bridge_refused_value(err, i, "an entry of no type");
     }
   }
   return status;
@@ -348,7 +340,7 @@ static inline int sql_libpq_rec_params_why(const sql_rec *rec, int first, const 
 ** does not end at len. After a refusal the array's entries are not to be used. */
 static inline int sql_libpq_rec_params(const sql_rec *rec, int first, const char **values,
                                        int room, sql_libpq_number *numbers) {
-  return sql_libpq_rec_params_why(rec, first, values, room, numbers, NULL);
+  return sql_libpq_rec_params_why(rec, first, values, room, numbers, SQL_BRIDGE_NULL);
 }
 
 /** @copydoc sql_libpq_fetch()
@@ -357,10 +349,9 @@ static inline int sql_libpq_rec_params(const sql_rec *rec, int first, const char
 ** status (ExecStatusType) and PQresultErrorMessage() */
 static inline int sql_libpq_fetch_why(const PGresult *res, int from, int n, sql_results *set,
                                       int *done_p, sql_bridge_error *err) {
-  const char *why = NULL;
+  const char *why = SQL_BRIDGE_NULL;
   int before, count = 0, k, c = 0, status;
-  if (!sql_ptr_ok(res))
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "no result");
+  if (!sql_ptr_ok(res)) return sql_bridge_refused(err, "no result");
   status = sql_libpq_fetch_check(res, from, n, set, &count, err);
   if (status != SQL_OK) return status;
   before = set->num_rows;
@@ -375,7 +366,8 @@ static inline int sql_libpq_fetch_why(const PGresult *res, int from, int n, sql_
     return SQL_OK;
   }
   sql_bridge_undo_rows(set, before);
-  if (k == 0 || c == 0) return sql_bridge_fail(err, status, k == 0 ? -1 : k - 1, -1, NULL, why);
+  if (k == 0 || c == 0)
+    return sql_bridge_fail(err, status, k == 0 ? -1 : k - 1, -1, SQL_BRIDGE_NULL, why);
   return sql_bridge_fail(err, status, k - 1, c - 1, PQfname(res, c - 1), why);
 }
 
@@ -397,7 +389,7 @@ static inline int sql_libpq_fetch_why(const PGresult *res, int from, int n, sql_
 ** PGRES_BAD_RESPONSE). After a failure the set holds exactly its rows of before the call. */
 static inline int sql_libpq_fetch(const PGresult *res, int from, int n, sql_results *set,
                                   int *done_p) {
-  return sql_libpq_fetch_why(res, from, n, set, done_p, NULL);
+  return sql_libpq_fetch_why(res, from, n, set, done_p, SQL_BRIDGE_NULL);
 }
 
 #endif /* ULMORA_SQL_LIBPQ_H */

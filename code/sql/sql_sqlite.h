@@ -85,22 +85,16 @@ static inline int sql_sqlite_index(sqlite3_stmt *stmt, int style, int number) {
 /* The checks before a bind of count values from first, and the index of each. */
 static inline int sql_sqlite_bind_check(sqlite3_stmt *stmt, const void *list, int count,
                                         int max, int style, int first, sql_bridge_error *err) {
-  if (!sql_ptr_ok(stmt))
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "no statement");
-  if (!sql_ptr_ok(list))
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
-                           "the list fails the pointer rule");
+  if (!sql_ptr_ok(stmt)) return sql_bridge_refused(err, "no statement");
+  if (!sql_ptr_ok(list)) return sql_bridge_refused(err, "the list fails the pointer rule");
   if (count < 0 || count > max)
-    return sql_bridge_fail(
-        err, SQL_ERR_INTERNAL, -1, -1, NULL,
-        count < 0 ? "a negative number of values" : "more values than the record holds");
+    return sql_bridge_refused(
+        err, count < 0 ? "a negative number of values" : "more values than the record holds");
   if (sql_sqlite_index(stmt, style, 1) < 0)
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "an unknown placeholder style");
-  if (first < 1)
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "placeholders count from 1");
+    return sql_bridge_refused(err, "an unknown placeholder style");
+  if (first < 1) return sql_bridge_refused(err, "placeholders count from 1");
   if (first > INT_MAX - count)
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
-                           "first leaves no room for a number per value");
+    return sql_bridge_refused(err, "first leaves no room for a number per value");
   return SQL_OK;
 }
 
@@ -109,8 +103,7 @@ static inline int sql_sqlite_value_index(sqlite3_stmt *stmt, int style, int firs
                                          int *index, sql_bridge_error *err) {
   *index = sql_sqlite_index(stmt, style, first + i);
   if (*index > 0) return SQL_OK;
-  return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, NULL,
-                         "a placeholder that the statement does not name");
+  return sql_bridge_refused_value(err, i, "a placeholder that the statement does not name");
 }
 
 /* The answer of a bind: SQLite's failure, with its code and message, or success. */
@@ -127,8 +120,7 @@ static inline int sql_sqlite_bind_entry(sqlite3_stmt *stmt, const sql_rec_val *v
     case SQL_TYPE_CHAR:
       end = SQL_BRIDGE_CAST(const char *, memchr(v->s, '\0', sizeof v->s));
       if (!end)
-        return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, NULL,
-                               "a character value without its terminator");
+        return sql_bridge_refused_value(err, i, "a character value without its terminator");
       return sql_sqlite_bound(
           stmt,
           sqlite3_bind_text(stmt, index, v->s, SQL_BRIDGE_CAST(int, end - v->s),
@@ -142,15 +134,14 @@ static inline int sql_sqlite_bind_entry(sqlite3_stmt *stmt, const sql_rec_val *v
     case SQL_TYPE_LONG:
       if (!v->raw) return sql_sqlite_bound(stmt, sqlite3_bind_null(stmt, index), err);
       if (v->len < 0)
-        return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, NULL,
-                               "a long value of a negative length");
+        return sql_bridge_refused_value(err, i, "a long value of a negative length");
       return sql_sqlite_bound(
           stmt,
           sqlite3_bind_text(stmt, index, SQL_BRIDGE_CAST(const char *, v->raw), v->len,
                             SQLITE_TRANSIENT),
           err);
     default:
-      return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, NULL, "an entry of no type");
+      return sql_bridge_refused_value(err, i, "an entry of no type");
   }
 }
 
@@ -227,7 +218,7 @@ static inline int sql_sqlite_bind_where_why(sqlite3_stmt *stmt, const sql_where 
 ** bound before a failure stay bound. */
 static inline int sql_sqlite_bind_where(sqlite3_stmt *stmt, const sql_where *where, int style,
                                         int first) {
-  return sql_sqlite_bind_where_why(stmt, where, style, first, NULL);
+  return sql_sqlite_bind_where_why(stmt, where, style, first, SQL_BRIDGE_NULL);
 }
 
 /** @copydoc sql_sqlite_bind_rec()
@@ -238,8 +229,7 @@ static inline int sql_sqlite_bind_rec_why(sqlite3_stmt *stmt, const sql_rec *rec
   status = sql_sqlite_bind_check(stmt, rec, sql_ptr_ok(rec) ? rec->num_vals : 0, INT_MAX, style,
                                  first, err);
   if (status == SQL_OK && rec->num_vals > 0 && !sql_ptr_ok(rec->vals))
-    status = sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL,
-                             "the list's entries fail the pointer rule");
+    status = sql_bridge_refused(err, "the list's entries fail the pointer rule");
   for (i = 0; status == SQL_OK && i < rec->num_vals; i++) {
     status = sql_sqlite_value_index(stmt, style, first, i, &index, err);
     if (status == SQL_OK) status = sql_sqlite_bind_entry(stmt, &rec->vals[i], i, index, err);
@@ -260,7 +250,7 @@ static inline int sql_sqlite_bind_rec_why(sqlite3_stmt *stmt, const sql_rec *rec
 ** SQLite refuses a bind. Entries bound before a failure stay bound. */
 static inline int sql_sqlite_bind_rec(sqlite3_stmt *stmt, const sql_rec *rec, int style,
                                       int first) {
-  return sql_sqlite_bind_rec_why(stmt, rec, style, first, NULL);
+  return sql_sqlite_bind_rec_why(stmt, rec, style, first, SQL_BRIDGE_NULL);
 }
 
 /** @copydoc sql_sqlite_fetch()
@@ -268,10 +258,9 @@ static inline int sql_sqlite_bind_rec(sqlite3_stmt *stmt, const sql_rec *rec, in
 ** its row (0 for the first row of this call), its column and the rule */
 static inline int sql_sqlite_fetch_why(sqlite3_stmt *stmt, sql_results *set, int max_rows,
                                        int *done_p, sql_bridge_error *err) {
-  const char *why = NULL;
+  const char *why = SQL_BRIDGE_NULL;
   int before, k, c, rc, status;
-  if (!sql_ptr_ok(stmt))
-    return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, NULL, "no statement");
+  if (!sql_ptr_ok(stmt)) return sql_bridge_refused(err, "no statement");
   status = sql_bridge_fetch_check(set, max_rows, sqlite3_column_count(stmt), err);
   if (status != SQL_OK) return status;
   if (done_p) *done_p = 0;
@@ -293,7 +282,7 @@ static inline int sql_sqlite_fetch_why(sqlite3_stmt *stmt, sql_results *set, int
       return sql_bridge_db_fail(err, rc != SQLITE_ROW ? rc : sqlite3_errcode(db),
                                 sqlite3_errmsg(db));
     }
-    if (c == 0) return sql_bridge_fail(err, status, k, -1, NULL, why);
+    if (c == 0) return sql_bridge_fail(err, status, k, -1, SQL_BRIDGE_NULL, why);
     return sql_bridge_fail(err, status, k, c - 1, sqlite3_column_name(stmt, c - 1), why);
   }
   return SQL_OK;
@@ -316,7 +305,7 @@ static inline int sql_sqlite_fetch_why(sqlite3_stmt *stmt, sql_results *set, int
 ** before the call. */
 static inline int sql_sqlite_fetch(sqlite3_stmt *stmt, sql_results *set, int max_rows,
                                    int *done_p) {
-  return sql_sqlite_fetch_why(stmt, set, max_rows, done_p, NULL);
+  return sql_sqlite_fetch_why(stmt, set, max_rows, done_p, SQL_BRIDGE_NULL);
 }
 
 #endif /* ULMORA_SQL_SQLITE_H */

@@ -50,8 +50,8 @@ fi
 # The installed tree: headers, both modules under their own names (no symlinks, the
 # file name is the soname), the config package and the pkg-config file.
 for f in include/ulmora/sql_utils.h include/ulmora/sql_utils.hpp include/ulmora/sql_where.h \
-  include/ulmora/sql_results.h \
-  include/ulmora/gen_lowlevel.h share/doc/UlmoraSQL/LICENSE share/doc/UlmoraSQL/CHANGELOG.md; do
+  include/ulmora/sql_results.h include/ulmora/sql_bridge.h include/ulmora/sql_sqlite.h \
+  include/ulmora/sql_libpq.h include/ulmora/gen_lowlevel.h share/doc/UlmoraSQL/LICENSE share/doc/UlmoraSQL/CHANGELOG.md; do
   [ -f "$prefix/$f" ] || fail "missing $f"
 done
 pc=$(find "$prefix" -name ulmora-sql.pc)
@@ -136,3 +136,26 @@ for exe in "$work/results-pc" "$work/build-cmake/results"; do
   out=$("$exe") && [ "$out" = "results: ok" ] || fail "$exe said: $out"
 done
 echo "test-install: a result set filled by hand and merged, with pkg-config and find_package"
+
+# The database bridges, where this machine has the databases' development files: a
+# program of each, built with its CMake target and with its pkg-config file, whose
+# requirements the system's own pkg-config files (sqlite3, libpq) answer.
+export PKG_CONFIG_LIBDIR="$(dirname "$pc"):$(pkg-config --variable pc_path pkg-config)"
+for bridge in sqlite:sqlite3:SQLite libpq:libpq:PostgreSQL; do
+  IFS=: read -r name db target <<<"$bridge"
+  if ! pkg-config --exists "$db"; then
+    echo "test-install: no $db here: the $name bridge's programs not built"
+    continue
+  fi
+  [ "$(pkg-config --print-requires "ulmora-sql-$name" | tr '\n' ' ')" = "ulmora-sql $db " ] ||
+    fail "ulmora-sql-$name requires '$(pkg-config --print-requires "ulmora-sql-$name")'"
+  # shellcheck disable=SC2086 # the sanitizer flags are words
+  "$cc" -std=c99 -Wall -Wextra -pedantic -Werror $sanitizers -o "$work/bridge-$name-pc" \
+    "$work/src-pc/bridge_$name.c" $(pkg-config --cflags --libs "ulmora-sql-$name") \
+    -Wl,-rpath,"$(pkg-config --variable=libdir ulmora-sql)"
+  [ -x "$work/build-cmake/bridge_$name" ] || fail "UlmoraSQL::$target did not build bridge_$name"
+  for exe in "$work/bridge-$name-pc" "$work/build-cmake/bridge_$name"; do
+    out=$("$exe") && [ "$out" = "bridge: ok" ] || fail "$exe said: $out"
+  done
+  echo "test-install: the $name bridge, with pkg-config and find_package"
+done
