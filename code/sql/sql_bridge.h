@@ -78,8 +78,8 @@ typedef struct sql_bridge_error {
 #endif
 
 /* Records a failure in err, when there is one, and answers its status. The message
-** names the row and the column (and the column's name, when the database gave one)
-** where they are known; at = -1 leaves them out. */
+** names the row, the column (and the column's name, when the database gave one) or
+** the value where they are known; -1 leaves each out. */
 static inline int sql_bridge_fail(sql_bridge_error *err, int status, int row, int col,
                                   const char *name, const char *why) {
   if (!err) return status;
@@ -88,11 +88,13 @@ static inline int sql_bridge_fail(sql_bridge_error *err, int status, int row, in
   err->row = row;
   err->col = col;
   err->why = why;
-  if (row >= 0 && name)
+  if (row >= 0 && col >= 0 && name)
     snprintf(err->message, sizeof err->message, "row %d, column %d \"%s\": %s", row, col, name,
              why);
-  else if (row >= 0)
+  else if (row >= 0 && col >= 0)
     snprintf(err->message, sizeof err->message, "row %d, column %d: %s", row, col, why);
+  else if (row >= 0)
+    snprintf(err->message, sizeof err->message, "row %d: %s", row, why);
   else if (col >= 0)
     snprintf(err->message, sizeof err->message, "value %d: %s", col, why);
   else
@@ -149,13 +151,17 @@ static inline int sql_bridge_put_integer(sql_results *set, int row, int col, int
   return sql_results_set_int_why(set, row, col, SQL_BRIDGE_CAST(int, value), why);
 }
 
-/* Takes back the rows that a failed fetch added: from the row before on, each cell
-** null (a long cell's text freed), and the set counts the rows it had. */
-static inline void sql_bridge_undo_rows(sql_results *set, int before) {
+/* Ends a failed fetch: the rows it added are taken back, each cell null (a long cell's
+** text freed) and the set counting the rows it had; the failure is recorded for row k
+** of the call and column col (-1: the row itself), named name. */
+static inline int sql_bridge_fetch_failed(sql_results *set, int before, int status, int k,
+                                          int col, const char *name, const char *why,
+                                          sql_bridge_error *err) {
   int r, c;
   for (r = before; r < set->num_rows; r++)
     for (c = 0; c < set->num_cols; c++) sql_results_set_null(set, r, c);
   set->num_rows = before;
+  return sql_bridge_fail(err, status, k, col, col >= 0 ? name : SQL_BRIDGE_NULL, why);
 }
 /** @endcond */
 

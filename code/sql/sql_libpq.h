@@ -243,6 +243,18 @@ static inline int sql_libpq_cell(const PGresult *res, int r, sql_results *set, i
       return sql_bridge_refuse(why, "a column of no type");
   }
 }
+/* Adds a row to the set from the result's row r: answers the status, the failing
+** column in *col (-1 for the row itself) and the reason in *why. */
+static inline int sql_libpq_row(const PGresult *res, int r, sql_results *set, int *col,
+                                const char **why) {
+  int c, status = sql_results_add_row_why(set, why);
+  *col = -1;
+  for (c = 0; status == SQL_OK && c < set->num_cols; c++) {
+    status = sql_libpq_cell(res, r, set, set->num_rows - 1, c, why);
+    if (status != SQL_OK) *col = c;
+  }
+  return status;
+}
 /** @endcond */
 
 /** @copydoc sql_libpq_where_params()
@@ -350,25 +362,21 @@ static inline int sql_libpq_rec_params(const sql_rec *rec, int first, const char
 static inline int sql_libpq_fetch_why(const PGresult *res, int from, int n, sql_results *set,
                                       int *done_p, sql_bridge_error *err) {
   const char *why = SQL_BRIDGE_NULL;
-  int before, count = 0, k, c = 0, status;
+  int before, count = 0, k, status;
   if (!sql_ptr_ok(res)) return sql_bridge_refused(err, "no result");
   status = sql_libpq_fetch_check(res, from, n, set, &count, err);
   if (status != SQL_OK) return status;
   before = set->num_rows;
   status = sql_results_reserve_why(set, before + count, &why);
-  for (k = 0; status == SQL_OK && k < count; k++) {
-    status = sql_results_add_row_why(set, &why);
-    for (c = 0; status == SQL_OK && c < set->num_cols; c++)
-      status = sql_libpq_cell(res, from + k, set, before + k, c, &why);
+  if (status != SQL_OK) return sql_bridge_fail(err, status, -1, -1, SQL_BRIDGE_NULL, why);
+  for (k = 0; k < count; k++) {
+    int c;
+    status = sql_libpq_row(res, from + k, set, &c, &why);
+    if (status != SQL_OK)
+      return sql_bridge_fetch_failed(set, before, status, k, c, PQfname(res, c), why, err);
   }
-  if (status == SQL_OK) {
-    if (done_p) *done_p = from + count == PQntuples(res);
-    return SQL_OK;
-  }
-  sql_bridge_undo_rows(set, before);
-  if (k == 0 || c == 0)
-    return sql_bridge_fail(err, status, k == 0 ? -1 : k - 1, -1, SQL_BRIDGE_NULL, why);
-  return sql_bridge_fail(err, status, k - 1, c - 1, PQfname(res, c - 1), why);
+  if (done_p) *done_p = from + count == PQntuples(res);
+  return SQL_OK;
 }
 
 /** Appends the rows [from, from + n) of a result to a result set: all of them, or those

@@ -185,6 +185,18 @@ static inline int sql_sqlite_cell(sqlite3_stmt *stmt, sql_results *set, int row,
       return sql_bridge_refuse(why, "a column of no type");
   }
 }
+/* Adds a row to the set from the statement's current row: answers the status, the
+** failing column in *col (-1 for the row itself) and the reason in *why. */
+static inline int sql_sqlite_row(sqlite3_stmt *stmt, sql_results *set, int *col,
+                                 const char **why) {
+  int c, status = sql_results_add_row_why(set, why);
+  *col = -1;
+  for (c = 0; status == SQL_OK && c < set->num_cols; c++) {
+    status = sql_sqlite_cell(stmt, set, set->num_rows - 1, c, why);
+    if (status != SQL_OK) *col = c;
+  }
+  return status;
+}
 /** @endcond */
 
 /** @copydoc sql_sqlite_bind_where()
@@ -271,19 +283,16 @@ static inline int sql_sqlite_fetch_why(sqlite3_stmt *stmt, sql_results *set, int
       if (done_p) *done_p = 1;
       return SQL_OK;
     }
-    if (rc != SQLITE_ROW) status = SQL_ERR_DATABASE;
-    if (status == SQL_OK) status = sql_results_add_row_why(set, &why);
-    for (c = 0; status == SQL_OK && c < set->num_cols; c++)
-      status = sql_sqlite_cell(stmt, set, before + k, c, &why);
-    if (status == SQL_OK) continue;
-    sql_bridge_undo_rows(set, before);
-    if (status == SQL_ERR_DATABASE) {
+    status = rc == SQLITE_ROW ? sql_sqlite_row(stmt, set, &c, &why) : SQL_ERR_DATABASE;
+    if (status == SQL_ERR_DATABASE) { /* the step's code, or that of a column call */
       sqlite3 *db = sqlite3_db_handle(stmt);
+      sql_bridge_fetch_failed(set, before, status, k, -1, SQL_BRIDGE_NULL, "", SQL_BRIDGE_NULL);
       return sql_bridge_db_fail(err, rc != SQLITE_ROW ? rc : sqlite3_errcode(db),
                                 sqlite3_errmsg(db));
     }
-    if (c == 0) return sql_bridge_fail(err, status, k, -1, SQL_BRIDGE_NULL, why);
-    return sql_bridge_fail(err, status, k, c - 1, sqlite3_column_name(stmt, c - 1), why);
+    if (status != SQL_OK)
+      return sql_bridge_fetch_failed(set, before, status, k, c, sqlite3_column_name(stmt, c),
+                                     why, err);
   }
   return SQL_OK;
 }
