@@ -336,6 +336,10 @@ TEST_F(CppResultsTest, TheBuildersEdgesHoldThroughTheLayer) {
   }
   EXPECT_EQ(reused.get<std::string_view>(1, 1), std::nullopt);
 
+  /* An empty view, whose data() may be null, is the empty text. */
+  ASSERT_TRUE(one.set(0, 0, std::string_view()).ok());
+  EXPECT_EQ(one.get<std::string_view>(0, 0), "");
+
   /* A long cell not flagged null but without a text. */
   sql_results hand = support::new_set({SQL_TYPE_LONG}, 1);
   hand.num_rows = 1;

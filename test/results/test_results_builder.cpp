@@ -291,6 +291,44 @@ TEST_F(BuilderTest, RoomStopsAtIntMaxAndNoRowIsAddedPastIt) {
   EXPECT_EQ(gdbl_calls(), 0);
 }
 
+/* The ends of the int range that no real set reaches, refused before anything is
+** read or allocated: a column past INT_MAX columns (the column array is never
+** touched), a long text of more bytes than an int counts (never read). */
+TEST_F(BuilderTest, CountsBeyondTheIntRangeAreRefusedUntouched) {
+  sql_results wide{bad_ptr<sql_col>(4096), INT_MAX, 0, 0};
+  const char *why = nullptr;
+  EXPECT_EQ(sql_results_add_column_why(&wide, SQL_TYPE_INT, &why), SQL_ERR_INTERNAL);
+  EXPECT_STREQ(why, "more columns than an int counts");
+  EXPECT_EQ(wide.num_cols, INT_MAX);
+
+  sql_results set{};
+  ASSERT_EQ(sql_results_add_column(&set, SQL_TYPE_LONG), SQL_OK);
+  ASSERT_EQ(sql_results_add_row(&set), SQL_OK);
+  ASSERT_EQ(sql_results_set_text(&set, 0, 0, "kept", 4), SQL_OK);
+  const long calls = gdbl_calls();
+  why = nullptr;
+  EXPECT_EQ(sql_results_set_text_why(&set, 0, 0, "x", static_cast<size_t>(INT_MAX) + 1, &why),
+            SQL_ERR_INTERNAL);
+  EXPECT_STREQ(why, "a text longer than INT_MAX bytes");
+  EXPECT_EQ(gdbl_calls(), calls);
+  EXPECT_EQ(text_at(set, 0, 0), "kept");
+  ASSERT_EQ(sql__utils_free_results(&set), SQL_OK);
+}
+
+/* An empty text may be given as a null pointer and no bytes: the cell then holds the
+** empty text, not null. */
+TEST_F(BuilderTest, ANullTextOfNoBytesIsTheEmptyText) {
+  sql_results set{};
+  ASSERT_EQ(sql_results_add_column(&set, SQL_TYPE_CHAR), SQL_OK);
+  ASSERT_EQ(sql_results_add_column(&set, SQL_TYPE_LONG), SQL_OK);
+  ASSERT_EQ(sql_results_add_row(&set), SQL_OK);
+  for (int c = 0; c < 2; c++) {
+    ASSERT_EQ(sql_results_set_text(&set, 0, c, nullptr, 0), SQL_OK) << c;
+    EXPECT_EQ(text_at(set, 0, c), "") << c;
+  }
+  ASSERT_EQ(sql__utils_free_results(&set), SQL_OK);
+}
+
 /* ---- Refusals ---------------------------------------------------------------------------- */
 
 /* Every refusal names its rule, changes no cell, reaches no service and writes no
