@@ -69,6 +69,7 @@
 #include "gen_lowlevel.h"
 
 #include <limits.h>
+#include <stddef.h>
 #include <string.h>
 
 /** @cond */
@@ -187,27 +188,27 @@ static inline int sql_results_grow_column(sql_col *c, int rows) {
   return SQL_OK;
 }
 
-/* The type code of entry i of an array whose entries lie stride bytes apart, each
-** holding its code at type. */
-static inline int sql_results_type_at(const int *type, int i, size_t stride) {
-  const char *entry = SQL_RESULTS_CAST(const char *, SQL_RESULTS_CAST(const void *, type)) +
-                      SQL_RESULTS_CAST(size_t, i) * stride;
-  return *SQL_RESULTS_CAST(const int *, SQL_RESULTS_CAST(const void *, entry));
+/* The type code of entry i of an array at base whose entries lie stride bytes apart,
+** each holding its code offset bytes in. */
+static inline int sql_results_type_at(const void *base, size_t offset, size_t stride, int i) {
+  const char *at =
+      SQL_RESULTS_CAST(const char *, base) + offset + SQL_RESULTS_CAST(size_t, i) * stride;
+  return *SQL_RESULTS_CAST(const int *, SQL_RESULTS_CAST(const void *, at));
 }
 
-/* Adds count columns of the type codes of sql_results_type_at(type, i, stride): every
+/* Adds count columns of the type codes sql_results_type_at() reads: every
 ** code checked before anything changes, then one growth of the column array, then
 ** each new column's buffers when the set has room. A failure gives back the new
 ** columns' buffers and counts none of them. */
-static inline int sql_results_add_typed(sql_results *set, int count, const int *type,
-                                        size_t stride, const char **why) {
+static inline int sql_results_add_typed(sql_results *set, int count, const void *base,
+                                        size_t offset, size_t stride, const char **why) {
   sql_col *cols;
   int status = sql_results_check(set, why), i;
   if (status != SQL_OK) return status;
   if (set->num_rows > 0)
     return sql_results_refuse(why, "a column after the first row", SQL_ERR_INTERNAL);
   for (i = 0; i < count; i++)
-    if (!sql_cell_size(sql_results_type_at(type, i, stride)))
+    if (!sql_cell_size(sql_results_type_at(base, offset, stride, i)))
       return sql_results_refuse(why, "a type code of no column type", SQL_ERR_INTERNAL);
   if (count > INT_MAX - set->num_cols)
     return sql_results_refuse(why, "more columns than an int counts", SQL_ERR_INTERNAL);
@@ -220,7 +221,7 @@ static inline int sql_results_add_typed(sql_results *set, int count, const int *
   set->cols = cols;
   cols += set->num_cols;
   for (i = 0; i < count && status == SQL_OK; i++) {
-    cols[i].type = sql_results_type_at(type, i, stride);
+    cols[i].type = sql_results_type_at(base, offset, stride, i);
     cols[i].nulls = SQL_RESULTS_NULL;
     cols[i].data = SQL_RESULTS_NULL;
     if (set->max_rows > 0) status = sql_results_grow_column(&cols[i], set->max_rows);
@@ -255,7 +256,7 @@ static inline int sql_results_room(sql_results *set, int rows, const char **why)
 /** @copydoc sql_results_add_column()
 ** @param why receives the reason of a refusal, when not null */
 static inline int sql_results_add_column_why(sql_results *set, int type, const char **why) {
-  return sql_results_add_typed(set, 1, &type, 0, why);
+  return sql_results_add_typed(set, 1, &type, 0, 0, why);
 }
 /** Adds a column of a type code, with no rows.
 ** Only before the first row. In a set with room (max_rows above zero) the column
@@ -281,9 +282,8 @@ static inline int sql_results_add_columns_why(sql_results *set, const sql_fetch 
   if (fetch->num_attrs > 0 && !sql_ptr_ok(fetch->attrs))
     return sql_results_refuse(why, "a fetch list counting attributes without their array",
                               SQL_ERR_INTERNAL);
-  return sql_results_add_typed(set, fetch->num_attrs,
-                               fetch->num_attrs ? &fetch->attrs->type : SQL_RESULTS_NULL,
-                               sizeof(sql_fetch_attr), why);
+  return sql_results_add_typed(set, fetch->num_attrs, fetch->attrs,
+                               offsetof(sql_fetch_attr, type), sizeof(sql_fetch_attr), why);
 }
 /** Adds one column per attribute of a fetch attribute list, of the attribute's type
 ** code, in the list's order.

@@ -16,7 +16,7 @@
 
 namespace {
 
-using ResultsTest = SqlTest;
+using BuilderTest = SqlTest;
 
 const int kAllTypes[] = {SQL_TYPE_CHAR, SQL_TYPE_FLOAT, SQL_TYPE_INT, SQL_TYPE_LONG,
                          SQL_TYPE_INT_ALT};
@@ -151,7 +151,7 @@ void add_rows(sql_results &set, const std::vector<Row> &rows) {
 
 const std::vector<Row> kAll(std::begin(kRows), std::end(kRows));
 
-TEST_F(ResultsTest, ColumnsThenRowsOfEveryTypeReadBackAndLaidOutAsTheModuleReadsThem) {
+TEST_F(BuilderTest, ColumnsThenRowsOfEveryTypeReadBackAndLaidOutAsTheModuleReadsThem) {
   sql_results set{};
   ASSERT_EQ(add_all_columns(set), SQL_OK);
   ASSERT_EQ(set.num_cols, 5);
@@ -176,7 +176,7 @@ TEST_F(ResultsTest, ColumnsThenRowsOfEveryTypeReadBackAndLaidOutAsTheModuleReads
 /* A cell set again takes the new value: a shorter CHAR text ends at its own
 ** terminator, a long text replaces (and frees) the one before, and a null cell set
 ** again owns its new text. */
-TEST_F(ResultsTest, ACellSetAgainHoldsTheNewValueAndTheOldTextIsFreed) {
+TEST_F(BuilderTest, ACellSetAgainHoldsTheNewValueAndTheOldTextIsFreed) {
   sql_results set{};
   ASSERT_EQ(add_all_columns(set), SQL_OK);
   add_rows(set, {kRows[3]});
@@ -197,7 +197,7 @@ TEST_F(ResultsTest, ACellSetAgainHoldsTheNewValueAndTheOldTextIsFreed) {
 
 /* A new row is null in every column, whatever its buffers held: rows written and then
 ** dropped by hand (num_rows set back) leave flags of 0 behind. */
-TEST_F(ResultsTest, ANewRowIsNullInEveryColumnWhateverItsBuffersHeld) {
+TEST_F(BuilderTest, ANewRowIsNullInEveryColumnWhateverItsBuffersHeld) {
   sql_results set{};
   ASSERT_EQ(add_all_columns(set), SQL_OK);
   add_rows(set, {kRows[0], kRows[0]});
@@ -214,7 +214,7 @@ TEST_F(ResultsTest, ANewRowIsNullInEveryColumnWhateverItsBuffersHeld) {
 /* The room: 8 rows at first, then doubling; every column's buffers exactly that big;
 ** rows within reserved room reallocate nothing; a column added to a set with room
 ** gets buffers for it, one row of room included. */
-TEST_F(ResultsTest, RoomStartsAtEightDoublesAndGivesEveryColumnItsBuffers) {
+TEST_F(BuilderTest, RoomStartsAtEightDoublesAndGivesEveryColumnItsBuffers) {
   sql_results set{};
   ASSERT_EQ(add_all_columns(set), SQL_OK);
   EXPECT_EQ(count_of(GDBL_MALLOC) + count_of(GDBL_REALLOC), 2)
@@ -273,7 +273,7 @@ TEST_F(ResultsTest, RoomStartsAtEightDoublesAndGivesEveryColumnItsBuffers) {
 
 /* The room's growth at the top of the int range: doubled up to INT_MAX, and no row
 ** past INT_MAX. Sets of no columns, so nothing is allocated. */
-TEST_F(ResultsTest, RoomStopsAtIntMaxAndNoRowIsAddedPastIt) {
+TEST_F(BuilderTest, RoomStopsAtIntMaxAndNoRowIsAddedPastIt) {
   struct Case {
     int rows, room;
   } const cases[] = {{INT_MAX / 2, INT_MAX - 1}, {INT_MAX / 2 + 1, INT_MAX}};
@@ -291,11 +291,49 @@ TEST_F(ResultsTest, RoomStopsAtIntMaxAndNoRowIsAddedPastIt) {
   EXPECT_EQ(gdbl_calls(), 0);
 }
 
+/* The ends of the int range that no real set reaches, refused before anything is
+** read or allocated: a column past INT_MAX columns (the column array is never
+** touched), a long text of more bytes than an int counts (never read). */
+TEST_F(BuilderTest, CountsBeyondTheIntRangeAreRefusedUntouched) {
+  sql_results wide{bad_ptr<sql_col>(4096), INT_MAX, 0, 0};
+  const char *why = nullptr;
+  EXPECT_EQ(sql_results_add_column_why(&wide, SQL_TYPE_INT, &why), SQL_ERR_INTERNAL);
+  EXPECT_STREQ(why, "more columns than an int counts");
+  EXPECT_EQ(wide.num_cols, INT_MAX);
+
+  sql_results set{};
+  ASSERT_EQ(sql_results_add_column(&set, SQL_TYPE_LONG), SQL_OK);
+  ASSERT_EQ(sql_results_add_row(&set), SQL_OK);
+  ASSERT_EQ(sql_results_set_text(&set, 0, 0, "kept", 4), SQL_OK);
+  const long calls = gdbl_calls();
+  why = nullptr;
+  EXPECT_EQ(sql_results_set_text_why(&set, 0, 0, "x", static_cast<size_t>(INT_MAX) + 1, &why),
+            SQL_ERR_INTERNAL);
+  EXPECT_STREQ(why, "a text longer than INT_MAX bytes");
+  EXPECT_EQ(gdbl_calls(), calls);
+  EXPECT_EQ(text_at(set, 0, 0), "kept");
+  ASSERT_EQ(sql__utils_free_results(&set), SQL_OK);
+}
+
+/* An empty text may be given as a null pointer and no bytes: the cell then holds the
+** empty text, not null. */
+TEST_F(BuilderTest, ANullTextOfNoBytesIsTheEmptyText) {
+  sql_results set{};
+  ASSERT_EQ(sql_results_add_column(&set, SQL_TYPE_CHAR), SQL_OK);
+  ASSERT_EQ(sql_results_add_column(&set, SQL_TYPE_LONG), SQL_OK);
+  ASSERT_EQ(sql_results_add_row(&set), SQL_OK);
+  for (int c = 0; c < 2; c++) {
+    ASSERT_EQ(sql_results_set_text(&set, 0, c, nullptr, 0), SQL_OK) << c;
+    EXPECT_EQ(text_at(set, 0, c), "") << c;
+  }
+  ASSERT_EQ(sql__utils_free_results(&set), SQL_OK);
+}
+
 /* ---- Refusals ---------------------------------------------------------------------------- */
 
 /* Every refusal names its rule, changes no cell, reaches no service and writes no
 ** log line. */
-TEST_F(ResultsTest, RefusalsSayWhyAndLeaveTheSetAsItWas) {
+TEST_F(BuilderTest, RefusalsSayWhyAndLeaveTheSetAsItWas) {
   sql_results set{};
   ASSERT_EQ(add_all_columns(set), SQL_OK);
   add_rows(set, {kRows[0]});
@@ -466,7 +504,7 @@ TEST_F(ResultsTest, RefusalsSayWhyAndLeaveTheSetAsItWas) {
 
 /* Damaged sets, as a caller's record may be: columns counted without their array, and
 ** negative counts. Nothing that writes takes them; a read answers no cell. */
-TEST_F(ResultsTest, ADamagedSetIsRefusedByEveryWriter) {
+TEST_F(BuilderTest, ADamagedSetIsRefusedByEveryWriter) {
   const struct Damaged {
     const char *what;
     sql_results set;
@@ -515,7 +553,7 @@ TEST_F(ResultsTest, ADamagedSetIsRefusedByEveryWriter) {
 /* Cells that the builder does not make but a caller's set may hold: a long cell not
 ** flagged null but without a text, a CHAR cell of 65 bytes and no terminator, a
 ** column whose code is no type. */
-TEST_F(ResultsTest, CellsFilledByHandAreReadWithoutOverrun) {
+TEST_F(BuilderTest, CellsFilledByHandAreReadWithoutOverrun) {
   sql_results set = support::new_set({SQL_TYPE_LONG, SQL_TYPE_CHAR, 9}, 2);
   set.num_rows = 2;
   std::memset(support::cell(set.cols[1], 0), 'z', ULMORA_SQL_CHAR_CELL_SIZE);
@@ -555,7 +593,7 @@ TEST_F(ResultsTest, CellsFilledByHandAreReadWithoutOverrun) {
 /* Sets built here merge and release through the module: null long cells (whose
 ** bytes the builder never wrote, or wrote before freeing the text) are copied as
 ** null, and the copies are the merged set's own. */
-TEST_F(ResultsTest, TheModuleMergesAndReleasesWhatTheBuilderMade) {
+TEST_F(BuilderTest, TheModuleMergesAndReleasesWhatTheBuilderMade) {
   sql_results total{}, page{};
   ASSERT_EQ(add_all_columns(total), SQL_OK);
   ASSERT_EQ(add_all_columns(page), SQL_OK);
@@ -650,13 +688,13 @@ void build(FailurePoint &point) {
   EXPECT_EQ(sql__utils_free_fetch(&fetch), SQL_OK);
 }
 
-TEST_F(ResultsTest, EveryFailureOfABuildLeavesTheRowsAndNothingLiveAfterTheRelease) {
+TEST_F(BuilderTest, EveryFailureOfABuildLeavesTheRowsAndNothingLiveAfterTheRelease) {
   for (ullong value : {0ull, 1ull, 1000ull}) sweep_failures(GDBL_MEM_ANY, value, build);
 }
 
 /* The failed growth of a new column's cells gives back its flags' block: the column
 ** is not counted and owns nothing. */
-TEST_F(ResultsTest, AColumnWhoseCellsCannotBeHadGivesBackItsFlags) {
+TEST_F(BuilderTest, AColumnWhoseCellsCannotBeHadGivesBackItsFlags) {
   sql_results set{};
   ASSERT_EQ(sql_results_reserve(&set, 4), SQL_OK);
   ASSERT_EQ(sql_results_add_column(&set, SQL_TYPE_INT), SQL_OK);
