@@ -41,6 +41,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/code/sql/sql_utils.h
   ${PROJECT_SOURCE_DIR}/code/sql/sql_bridge.h
   ${PROJECT_SOURCE_DIR}/code/sql/sql_sqlite.h
   ${PROJECT_SOURCE_DIR}/code/sql/sql_libpq.h
+  ${PROJECT_SOURCE_DIR}/code/sql/sql_bridge.hpp
+  ${PROJECT_SOURCE_DIR}/code/sql/sql_sqlite.hpp
+  ${PROJECT_SOURCE_DIR}/code/sql/sql_libpq.hpp
   ${PROJECT_SOURCE_DIR}/code/gen/gen_lowlevel.h
   DESTINATION ${ULMORA_INSTALL_INCLUDEDIR})
 install(TARGETS sql gen_lowlevel EXPORT UlmoraSQLTargets

@@ -55,13 +55,20 @@
 /** What a failed call of a bridge tells beyond its status: filled by the `_why` forms
 ** on a failure, left as it was on success. */
 typedef struct sql_bridge_error {
-  int status;  /**< the status that the call answered */
-  int db_code; /**< the database's own code when it failed, else 0 */
-  int row; /**< the row of a refused value, counted from 0 at the call's first row; else -1 */
-  int col; /**< the column of a refused value, or the entry or value of a refused bind; else -1 */
-  const char *
-      why; /**< the rule or the failure in a short constant text; null when the database failed */
-  char message[ULMORA_SQL_BRIDGE_MESSAGE_SIZE]; /**< all of it in words, terminated */
+  /** the status that the call answered */
+  int status;
+  /** the database's own code when it failed (SQLite's result code, libpq's
+  ** ExecStatusType), else 0 */
+  int db_code;
+  /** the row of a refused value, counted from 0 at the call's first row; else -1 */
+  int row;
+  /** the column of a refused value, or the value or entry of a refused bind; else -1 */
+  int col;
+  /** the rule or the failure, a short constant text */
+  const char *why;
+  /** all of it in words, terminated: the row, column and rule, or the database's own
+  ** message as it gave it */
+  char message[ULMORA_SQL_BRIDGE_MESSAGE_SIZE];
 } sql_bridge_error;
 
 /** @cond */
@@ -118,7 +125,7 @@ static inline int sql_bridge_db_fail(sql_bridge_error *err, int db_code, const c
   err->db_code = db_code;
   err->row = -1;
   err->col = -1;
-  err->why = SQL_BRIDGE_NULL;
+  err->why = "the database failed the call";
   snprintf(err->message, sizeof err->message, "%s", message ? message : "");
   return SQL_ERR_DATABASE;
 }

@@ -9,6 +9,7 @@
 */
 #include "bridge_test.h"
 #include "sql_libpq.h"
+#include "sql_libpq.hpp"
 
 #include <clocale>
 #include <cmath>
@@ -326,7 +327,7 @@ TEST_F(LibpqBridgeTest, AFailedResultAnswersLibpqsStatusAndMessage) {
   EXPECT_STREQ(err.message, PQresultErrorMessage(res));
   EXPECT_NE(std::string(err.message).find("duplicate key value"), std::string::npos)
       << err.message;
-  EXPECT_EQ(err.why, nullptr);
+  EXPECT_STREQ(err.why, "the database failed the call");
   EXPECT_EQ(set.num_rows, 0);
   /* A result in binary format: refused, not read as text. */
   res = run("SELECT 1::int4", {}, 1);
@@ -562,3 +563,73 @@ TEST_F(LibpqBridgeTest, RecordEntriesAreTheirTextsAndTheServerReadsTheSameValues
 }
 
 }  // namespace
+
+/* ---- The C++ forms ------------------------------------------------------------------- */
+
+namespace cpp {
+
+namespace sql = ulmora::sql;
+
+TEST_F(LibpqBridgeTest, TheCppFormsFillTheParametersFetchAndSayWhy) {
+  sql::search search;
+  const sql::identifier v = sql::check_identifier("v", "table").value();
+  const sql::identifier n = sql::check_identifier("n", "column").value();
+  ASSERT_TRUE(search.add(v, n, sql::op::ge, "3").ok());
+  sql::str text;
+  sql::where_values values;
+  ASSERT_TRUE(text.append("SELECT n, 'x' || n FROM generate_series(1, 5) AS v (n)").ok());
+  ASSERT_TRUE(text.append_where(search, sql::placeholder::dollar, 1, values).ok());
+  const char *params[ULMORA_SQL_MAX_CONDS] = {};
+  ASSERT_TRUE(sql::libpq::params(values, sql::placeholder::dollar, 1, params).ok());
+  sql::bridge_error err;
+  EXPECT_STREQ(sql::libpq::params(values, sql::placeholder::colon, 1, params, &err).reason(),
+               "libpq reads $n placeholders only");
+  EXPECT_EQ(err.column(), -1);
+  PGresult *res = run(std::string(text.c_str()) + " ORDER BY n", {params[0]});
+  sql::results set;
+  ASSERT_TRUE(set.add_column(sql::column_type::integer_alt).ok());
+  ASSERT_TRUE(set.add_column(sql::column_type::character).ok());
+  sql::result<bool> done = sql::libpq::fetch(res, 0, 2, set);
+  ASSERT_TRUE(done.ok());
+  EXPECT_FALSE(done.value());
+  done = sql::libpq::fetch(res, 2, 2, set);
+  ASSERT_TRUE(done.ok());
+  EXPECT_TRUE(done.value());
+  EXPECT_EQ(rows_of(*set.get()),
+            (std::vector<std::string>{"i:3|t:x3", "i:4|t:x4", "i:5|t:x5"}));
+
+  /* The entries of a record value list, their numbers in an array of the caller's. */
+  sql_rec_val vals[2] = {};
+  vals[0].type = SQL_TYPE_INT;
+  vals[0].i = 42;
+  vals[1].type = SQL_TYPE_FLOAT;
+  vals[1].f = 2.5;
+  sql_rec raw = {(sql_rec_val *)support::alloc(sizeof vals), 2, 2};
+  std::memcpy(raw.vals, vals, sizeof vals);
+  sql::rec entries(std::move(raw));
+  const char *array[2] = {};
+  sql_libpq_number numbers[2];
+  ASSERT_TRUE(sql::libpq::params(entries, 1, array, numbers).ok());
+  EXPECT_STREQ(array[0], "42");
+  EXPECT_STREQ(array[1], "2.5");
+  sql_libpq_number one[1];
+  EXPECT_STREQ(sql::libpq::params(entries, 1, array, one).reason(),
+               "a number array without room for the entries");
+
+  /* A refused value: the reason, the row and the column. */
+  res = run("SELECT 1, repeat('y', 65) AS long");
+  const sql::status st = sql::libpq::fetch(res, 0, 1, set, &err).status();
+  EXPECT_EQ(st, sql::errc::internal);
+  EXPECT_STREQ(st.reason(), "a text longer than 64 bytes");
+  EXPECT_EQ(err.row(), 0);
+  EXPECT_EQ(err.column(), 1);
+  EXPECT_EQ(err.message(), "row 0, column 1 \"long\": a text longer than 64 bytes");
+  EXPECT_EQ(set.num_rows(), 3);
+  /* libpq's failed result. */
+  res = run("SELECT 1/0, 'x'");
+  EXPECT_EQ(sql::libpq::fetch(res, 0, 1, set, &err).status().code(), SQL_ERR_DATABASE);
+  EXPECT_EQ(err.db_code(), PGRES_FATAL_ERROR);
+  EXPECT_NE(err.message().find("division by zero"), std::string_view::npos);
+}
+
+}  // namespace cpp

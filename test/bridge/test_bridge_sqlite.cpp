@@ -7,6 +7,7 @@
 */
 #include "bridge_test.h"
 #include "sql_sqlite.h"
+#include "sql_sqlite.hpp"
 
 #include <cmath>
 #include <string>
@@ -277,7 +278,7 @@ TEST_F(SqliteBridgeTest, AFailedStepAnswersSqlitesCodeAndMessageAndTakesThePageB
   EXPECT_EQ(err.db_code, SQLITE_ERROR);
   EXPECT_STREQ(err.message, sqlite3_errmsg(db_));
   EXPECT_STREQ(err.message, "integer overflow");
-  EXPECT_EQ(err.why, nullptr);
+  EXPECT_STREQ(err.why, "the database failed the call");
   EXPECT_EQ(rows_of(set), before);
 
   /* A constraint: SQLite's extended code when the connection asks for them. */
@@ -548,3 +549,67 @@ TEST_F(SqliteBridgeTest, RecordEntriesBindByTheirTypes) {
 }
 
 }  // namespace
+
+/* ---- The C++ forms ------------------------------------------------------------------- */
+
+namespace cpp {
+
+namespace sql = ulmora::sql;
+
+/* A search written by the C++ layer, its values bound and its rows fetched into a
+** results owner, page by page; a refused value's status carries the rule, the error
+** record its row and column; SQLite's failure its code and message. */
+TEST_F(SqliteBridgeTest, TheCppFormsBindFetchAndSayWhy) {
+  make_table(5);
+  sql::search search;
+  const sql::identifier t = sql::check_identifier("t", "table").value();
+  const sql::identifier id = sql::check_identifier("id", "column").value();
+  ASSERT_TRUE(search.add(t, id, sql::op::gt, "1").ok());
+  sql::str text;
+  sql::where_values values;
+  ASSERT_TRUE(text.append("SELECT id, note FROM t").ok());
+  ASSERT_TRUE(text.append_where(search, sql::placeholder::colon, 1, values).ok());
+  ASSERT_TRUE(text.append(" ORDER BY id").ok());
+  sqlite3_stmt *stmt = prepare(text.c_str());
+  ASSERT_TRUE(sql::sqlite::bind(stmt, values, sql::placeholder::colon, 1).ok());
+  sql::results set;
+  ASSERT_TRUE(set.add_column(sql::column_type::integer).ok());
+  ASSERT_TRUE(set.add_column(sql::column_type::long_text).ok());
+  sql::result<bool> done = sql::sqlite::fetch(stmt, set, 3);
+  ASSERT_TRUE(done.ok());
+  EXPECT_FALSE(done.value());
+  done = sql::sqlite::fetch(stmt, set, 3);
+  ASSERT_TRUE(done.ok());
+  EXPECT_TRUE(done.value());
+  EXPECT_EQ(rows_of(*set.get()), (std::vector<std::string>{"i:2|t:note 2", "i:3|null",
+                                                           "i:4|t:note 4", "i:5|t:note 5"}));
+
+  /* A refusal: the status's reason is the rule, the record says where. */
+  stmt = prepare("SELECT note, id FROM t");
+  sql::bridge_error err;
+  EXPECT_EQ(err.status(), sql::status());
+  EXPECT_EQ(err.row(), -1);
+  const sql::status st = sql::sqlite::fetch(stmt, set, 10, &err).status();
+  EXPECT_EQ(st, sql::errc::internal);
+  EXPECT_STREQ(st.reason(), "a text for an integer cell");
+  EXPECT_EQ(err.status(), st);
+  EXPECT_EQ(err.row(), 0);
+  EXPECT_EQ(err.column(), 0);
+  EXPECT_EQ(err.message(), "row 0, column 0 \"note\": a text for an integer cell");
+  EXPECT_STREQ(sql::sqlite::fetch(prepare("SELECT 'x', 1"), set, 1).status().reason(),
+               "a text for an integer cell")
+      << "without a record, the reason all the same";
+  EXPECT_EQ(set.num_rows(), 4);
+
+  /* SQLite's failure of a bind. */
+  sql::rec none;
+  EXPECT_TRUE(sql::sqlite::bind(stmt, none, sql::placeholder::question, 1).ok());
+  const sql::status bound =
+      sql::sqlite::bind(prepare("SELECT 1"), values, sql::placeholder::question, 1, &err);
+  EXPECT_EQ(bound.code(), SQL_ERR_DATABASE);
+  EXPECT_EQ(err.db_code(), SQLITE_RANGE);
+  EXPECT_EQ(err.message(), "column index out of range");
+  EXPECT_STREQ(bound.reason(), "the database failed the call");
+}
+
+}  // namespace cpp

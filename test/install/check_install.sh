@@ -51,7 +51,8 @@ fi
 # file name is the soname), the config package and the pkg-config file.
 for f in include/ulmora/sql_utils.h include/ulmora/sql_utils.hpp include/ulmora/sql_where.h \
   include/ulmora/sql_results.h include/ulmora/sql_bridge.h include/ulmora/sql_sqlite.h \
-  include/ulmora/sql_libpq.h include/ulmora/gen_lowlevel.h share/doc/UlmoraSQL/LICENSE share/doc/UlmoraSQL/CHANGELOG.md; do
+  include/ulmora/sql_libpq.h include/ulmora/sql_bridge.hpp include/ulmora/sql_sqlite.hpp \
+  include/ulmora/sql_libpq.hpp include/ulmora/gen_lowlevel.h share/doc/UlmoraSQL/LICENSE share/doc/UlmoraSQL/CHANGELOG.md; do
   [ -f "$prefix/$f" ] || fail "missing $f"
 done
 pc=$(find "$prefix" -name ulmora-sql.pc)
