@@ -20,6 +20,7 @@ void register_text_benchmarks();
 void register_merge_benchmarks();
 void register_lookup_benchmarks();
 void register_results_benchmarks();
+void register_bridge_benchmarks();
 
 namespace {
 
@@ -112,6 +113,11 @@ std::vector<Ratio> ratio_rows() {
     rows.push_back({base + "cpp_builder", base + "c_builder", 1.05,
                     "the C++ layer's results over the C builder"});
   }
+  /* 100,000 rows of five typed columns fetched into a result set. */
+  rows.push_back({"bridge/sqlite/library", "bridge/sqlite/by_hand", 1.10,
+                  "the SQLite bridge over a hand loop of sqlite3_column_* into the same set"});
+  rows.push_back({"bridge/libpq/library", "bridge/libpq/by_hand", 1.10,
+                  "the libpq bridge over a hand loop of PQgetvalue, atoi and strtod"});
   rows.push_back({"lookup/val_sql_id/library", "lookup/val_sql_id/over_services", 1.1,
                   "over the same rule written over the services"});
   rows.push_back({"lookup/val_sql_id/library", "lookup/val_sql_id/hand_written", 2.0,
@@ -178,6 +184,7 @@ int main(int argc, char **argv) {
   register_merge_benchmarks();
   register_lookup_benchmarks();
   register_results_benchmarks();
+  register_bridge_benchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
