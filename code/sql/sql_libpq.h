@@ -95,26 +95,23 @@ static inline int sql_libpq_params_check(const void *list, const char **values, 
   return SQL_OK;
 }
 
-/* Writes a double as the server reads it back: 17 significant digits, whatever the
-** locale's decimal point; NaN and the infinities by the server's names. */
+/* Writes a double as the server reads it back: 17 significant digits, with a "." for
+** the locale's decimal point, which printf writes; NaN and the infinities by the
+** server's names. size leaves room for a point of a few bytes. */
 static inline void sql_libpq_write_double(double value, char *out, size_t size) {
-  char text[sizeof(sql_libpq_number)], *p = text;
+  const char *point = localeconv()->decimal_point;
+  char *at;
   if (isnan(value)) {
     snprintf(out, size, "NaN");
   } else if (isinf(value)) {
     snprintf(out, size, value < 0 ? "-Infinity" : "Infinity");
   } else {
-    snprintf(text, sizeof text, "%.17g", value);
-    for (; *p && size > 1; p++, size--) { /* the locale's point, of any length, as "." */
-      const int keep = (*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == 'e';
-      if (keep) {
-        *out++ = *p;
-      } else {
-        *out++ = '.';
-        while (p[1] && !((p[1] >= '0' && p[1] <= '9') || p[1] == 'e')) p++;
-      }
+    snprintf(out, size, "%.17g", value);
+    if (strcmp(point, ".") != 0 && (at = strstr(out, point)) != SQL_BRIDGE_NULL) {
+      const size_t n = strlen(point);
+      *at = '.';
+      memmove(at + 1, at + n, strlen(at + n) + 1);
     }
-    *out = '\0';
   }
 }
 
@@ -243,6 +240,7 @@ static inline int sql_libpq_cell(const PGresult *res, int r, sql_results *set, i
       return sql_bridge_refuse(why, "a column of no type");
   }
 }
+
 /* Adds a row to the set from the result's row r: answers the status, the failing
 ** column in *col (-1 for the row itself) and the reason in *why. */
 static inline int sql_libpq_row(const PGresult *res, int r, sql_results *set, int *col,

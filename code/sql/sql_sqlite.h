@@ -71,18 +71,24 @@
 /** @cond */
 /* The bridge's own steps; not part of the interface. */
 
+/* The mark of a style's placeholders, '$', ':' or '?'; 0 for an unknown style. */
+static inline char sql_sqlite_mark(int style) {
+  return style == SQL_WHERE_DOLLAR     ? '$'
+         : style == SQL_WHERE_COLON    ? ':'
+         : style == SQL_WHERE_QUESTION ? '?'
+                                       : '\0';
+}
+
 /* The parameter index of the placeholder of a number in a style: by position for
-** `?`, by name for `$N` and `:N`; 0 when the statement has no such name, -1 for an
-** unknown style. */
+** `?`, by name for `$N` and `:N`; 0 when the statement has no such name. */
 static inline int sql_sqlite_index(sqlite3_stmt *stmt, int style, int number) {
   char name[16];
   if (style == SQL_WHERE_QUESTION) return number;
-  if (style != SQL_WHERE_DOLLAR && style != SQL_WHERE_COLON) return -1;
-  snprintf(name, sizeof name, "%c%d", style == SQL_WHERE_DOLLAR ? '$' : ':', number);
+  snprintf(name, sizeof name, "%c%d", sql_sqlite_mark(style), number);
   return sqlite3_bind_parameter_index(stmt, name);
 }
 
-/* The checks before a bind of count values from first, and the index of each. */
+/* The checks before a bind of count values, of a list of at most max, from first. */
 static inline int sql_sqlite_bind_check(sqlite3_stmt *stmt, const void *list, int count,
                                         int max, int style, int first, sql_bridge_error *err) {
   if (!sql_ptr_ok(stmt)) return sql_bridge_refused(err, "no statement");
@@ -90,8 +96,7 @@ static inline int sql_sqlite_bind_check(sqlite3_stmt *stmt, const void *list, in
   if (count < 0 || count > max)
     return sql_bridge_refused(
         err, count < 0 ? "a negative number of values" : "more values than the record holds");
-  if (sql_sqlite_index(stmt, style, 1) < 0)
-    return sql_bridge_refused(err, "an unknown placeholder style");
+  if (!sql_sqlite_mark(style)) return sql_bridge_refused(err, "an unknown placeholder style");
   if (first < 1) return sql_bridge_refused(err, "placeholders count from 1");
   if (first > INT_MAX - count)
     return sql_bridge_refused(err, "first leaves no room for a number per value");
@@ -185,6 +190,7 @@ static inline int sql_sqlite_cell(sqlite3_stmt *stmt, sql_results *set, int row,
       return sql_bridge_refuse(why, "a column of no type");
   }
 }
+
 /* Adds a row to the set from the statement's current row: answers the status, the
 ** failing column in *col (-1 for the row itself) and the reason in *why. */
 static inline int sql_sqlite_row(sqlite3_stmt *stmt, sql_results *set, int *col,
