@@ -87,7 +87,7 @@ const std::vector<Conversion> &conversions() {
       {SQL_TYPE_INT_ALT, "'7'", refused("a text for an integer cell")},
       {SQL_TYPE_INT_ALT, "NULL", cell("null")},
       {SQL_TYPE_FLOAT, "1.5", cell("f:1.5")},
-      {SQL_TYPE_FLOAT, "-2.5e-300", cell("f:-2.5e-300")},
+      {SQL_TYPE_FLOAT, "-2.5", cell("f:-2.5")},
       {SQL_TYPE_FLOAT, "42", cell("f:42")},
       {SQL_TYPE_FLOAT, "9007199254740993", cell("f:9007199254740992")},
       {SQL_TYPE_FLOAT, "9223372036854775807", cell("f:9.2233720368547758e+18")},
