@@ -178,10 +178,11 @@ static inline int sql_sqlite_cell(sqlite3_stmt *stmt, sql_results *set, int row,
     case SQL_TYPE_CHAR:
     case SQL_TYPE_LONG:
       if (kind == SQLITE_FLOAT) return sql_bridge_refuse(why, "a real for a text cell");
-      /* The bytes first, then their count, as SQLite's page says; an empty blob has no
-      ** bytes at all, a null pointer for anything else is SQLite's memory failure. */
+      /* The bytes first, then their count, as SQLite's page says. An empty blob has no
+      ** bytes at all; a null pointer for anything else is SQLite's memory failure (the
+      ** text of an integer is made when it is asked for). */
       text = kind == SQLITE_BLOB ? sqlite3_column_blob(stmt, c) : sqlite3_column_text(stmt, c);
-      if (!text && sqlite3_column_bytes(stmt, c) == 0) text = "";
+      if (!text && kind == SQLITE_BLOB && sqlite3_column_bytes(stmt, c) == 0) text = "";
       if (!text) return SQL_ERR_DATABASE;
       return sql_results_set_text_why(set, row, c, SQL_BRIDGE_CAST(const char *, text),
                                       SQL_BRIDGE_CAST(size_t, sqlite3_column_bytes(stmt, c)),

@@ -76,6 +76,7 @@ TEST(LibpqTexts, IntegersAreReadWholeAndStrictly) {
       {"-2147483648", nullptr, -2147483647 - 1},
       {"9223372036854775807", nullptr, (int64_t)1 << 40}, /* beyond: answered as beyond */
       {"-99999999999999999999999", nullptr, -((int64_t)1 << 40)},
+      {"18446744073709551616", nullptr, (int64_t)1 << 40}, /* 2^64: no wrap to 0 */
       {"007", nullptr, 7},
       {"", "a text that is not an integer", 0},
       {"-", "a text that is not an integer", 0},

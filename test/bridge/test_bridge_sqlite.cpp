@@ -351,6 +351,56 @@ TEST_F(SqliteBridgeTest, AMemoryFailureAtEveryPointOfAFetchLeavesTheSetAsItWas) 
   }
 }
 
+/* SQLite's own memory failing while the bridge asks it for the text of an integer:
+** SQLite's code, never an empty text, and the page taken back. SQLite's allocator is
+** replaced by one that fails when told, for this test alone. */
+namespace sqlite_memory {
+sqlite3_mem_methods base;
+bool failing = false;
+void *fail_malloc(int n) { return failing ? nullptr : base.xMalloc(n); }
+void *fail_realloc(void *p, int n) { return failing ? nullptr : base.xRealloc(p, n); }
+}  // namespace sqlite_memory
+
+TEST_F(SqliteBridgeTest, SqlitesMemoryFailureInAColumnCallIsSqlitesFailure) {
+  using namespace sqlite_memory;
+  sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+  sqlite3_close(db_);
+  db_ = nullptr;
+  ASSERT_EQ(sqlite3_shutdown(), SQLITE_OK);
+  ASSERT_EQ(sqlite3_config(SQLITE_CONFIG_GETMALLOC, &base), SQLITE_OK);
+  sqlite3_mem_methods failing_methods = base;
+  failing_methods.xMalloc = fail_malloc;
+  failing_methods.xRealloc = fail_realloc;
+  ASSERT_EQ(sqlite3_config(SQLITE_CONFIG_MALLOC, &failing_methods), SQLITE_OK);
+  ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+  /* No lookaside: every block of the connection comes from the allocator. */
+  ASSERT_EQ(sqlite3_db_config(db_, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0), SQLITE_OK);
+  sql_results set = bridge::new_set({SQL_TYPE_LONG, SQL_TYPE_LONG});
+  ASSERT_EQ(sql_sqlite_fetch(prepare("SELECT 'kept', 1"), &set, 1, nullptr), SQL_OK);
+  const std::vector<std::string> before = rows_of(set);
+  ASSERT_EQ(before, (std::vector<std::string>{"t:kept|t:1"}));
+  /* Its step allocates nothing; the text of its integer is made when it is asked for. */
+  sqlite3_stmt *stmt = prepare("SELECT 'x', 123456789");
+  failing = true;
+  sql_bridge_error err{};
+  const int status = sql_sqlite_fetch_why(stmt, &set, 1, nullptr, &err);
+  failing = false;
+  EXPECT_EQ(status, SQL_ERR_DATABASE);
+  EXPECT_EQ(err.db_code, SQLITE_NOMEM);
+  EXPECT_EQ(rows_of(set), before);
+  sql__utils_free_results(&set);
+  sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+  sqlite3_close(db_);
+  db_ = nullptr;
+  ASSERT_EQ(sqlite3_shutdown(), SQLITE_OK);
+  ASSERT_EQ(sqlite3_config(SQLITE_CONFIG_MALLOC, &base), SQLITE_OK);
+  ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+}
+
 /* ---- Binding ------------------------------------------------------------------------- */
 
 /* The bound values read back through the bridge: a statement of texts. */
@@ -396,6 +446,12 @@ TEST_F(SqliteBridgeTest, WhereValuesBindInEveryStyleFromTheirFirstNumber) {
     else
       EXPECT_EQ(read_back(stmt, 2), (std::vector<std::string>{"t:o1o2o3|t:ab%c"})) << s.sql;
   }
+  /* SQLite keeps copies: the record may change before the step. */
+  sql_where changing = where_of({"before"});
+  sqlite3_stmt *stmt = prepare("SELECT $1");
+  ASSERT_EQ(sql_sqlite_bind_where(stmt, &changing, SQL_WHERE_DOLLAR, 1), SQL_OK);
+  std::strcpy(changing.values[0], "after!");
+  EXPECT_EQ(read_back(stmt, 1), (std::vector<std::string>{"t:before"}));
   /* No values: nothing bound, success. */
   const sql_where none{};
   EXPECT_EQ(sql_sqlite_bind_where(prepare("SELECT 1"), &none, SQL_WHERE_DOLLAR, 1), SQL_OK);
