@@ -13,12 +13,11 @@
 ** @par The loop
 ** @code
 ** const char *values[ULMORA_SQL_MAX_CONDS];
-** int status = sql_libpq_where_params(&where, SQL_WHERE_DOLLAR, 1, values, ULMORA_SQL_MAX_CONDS);
+** int done = 0, status =
+**     sql_libpq_where_params(&where, SQL_WHERE_DOLLAR, 1, values, ULMORA_SQL_MAX_CONDS);
 ** PGresult *res = PQexecParams(conn, sql.s, where.num_values, NULL, values, NULL, NULL, 0);
-** for (int from = 0, done = 0; status == SQL_OK && !done; from += 100) {
-**   status = sql_libpq_fetch(res, from, 100, &page, &done); // page: the columns, no rows
-**   ...                                                     // merge the page, empty it
-** }
+** for (int from = 0; status == SQL_OK && !done; from += 100) // set: its columns added
+**   status = sql_libpq_fetch(res, from, 100, &set, &done);
 ** PQclear(res);
 ** @endcode
 **

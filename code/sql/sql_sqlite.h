@@ -11,14 +11,13 @@
 ** `pkg-config --cflags --libs ulmora-sql-sqlite` add it to the module's.
 **
 ** @par The loop
+** Each fetch appends to the set, so pages of rows are fetched into one set:
 ** @code
-** sqlite3_stmt *stmt;    // prepared from a statement and its sql_where_append() clause
+** sqlite3_stmt *stmt; // prepared from a statement and its sql_where_append() clause
+** sql_results set = {0};
 ** int done = 0, status = sql_sqlite_bind_where(stmt, &where, SQL_WHERE_DOLLAR, 1);
-** while (status == SQL_OK && !done) {
-**   status = sql_sqlite_fetch(stmt, &page, 100, &done); // page: the columns, no rows
-**   if (status == SQL_OK) status = sql__utils_merge_results(&all, &page);
-**   sql__utils_free_results(&page) ... // or keep the page's columns and empty its rows
-** }
+** if (status == SQL_OK) status = sql_results_add_column(&set, SQL_TYPE_INT); // ...
+** while (status == SQL_OK && !done) status = sql_sqlite_fetch(stmt, &set, 100, &done);
 ** @endcode
 **
 ** @par Binding

@@ -10,14 +10,13 @@
 ** names the rule, and fills a caller's bridge_error, when given, with the row, the
 ** column or SQLite's own code and message.
 ** @code
-** sql::results page;                     // its columns added, no rows
+** sql::results set;                     // its columns added, no rows
 ** sql::bridge_error err;
 ** sql::status st = sql::sqlite::bind(stmt, values, sql::placeholder::dollar, 1, &err);
-** for (bool done = false; st.ok() && !done;) {
-**   sql::result<bool> more = sql::sqlite::fetch(stmt, page, 100, &err);
+** for (bool done = false; st.ok() && !done;) { // each page appended to the set
+**   sql::result<bool> more = sql::sqlite::fetch(stmt, set, 100, &err);
 **   st = more.status();
 **   done = more.value_or(true);
-**   ...                                  // merge the page, empty its rows
 ** }
 ** @endcode
 */
