@@ -78,6 +78,10 @@ typedef struct sql_libpq_number {
 /** @cond */
 /* The bridge's own steps; not part of the interface. */
 
+/* PGRES_TUPLES_CHUNK, the status of a part of the rows in the chunked mode of libpq
+** 17, by its number, which the headers of earlier versions do not name. */
+#define SQL_LIBPQ_TUPLES_CHUNK 12
+
 /* The checks before parameters are written: the list, the array, and room in it for
 ** count values from first. */
 static inline int sql_libpq_params_check(const void *list, const char **values, int room,
@@ -121,7 +125,8 @@ static inline int sql_libpq_fetch_check(const PGresult *res, int from, int n, sq
   if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE ||
       status == PGRES_NONFATAL_ERROR)
     return sql_bridge_db_fail(err, status, PQresultErrorMessage(res));
-  if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && status != PGRES_COMMAND_OK)
+  if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE &&
+      status != SQL_LIBPQ_TUPLES_CHUNK && status != PGRES_COMMAND_OK)
     return sql_bridge_refused(err, "a result that holds no rows");
   if (PQbinaryTuples(res)) return sql_bridge_refused(err, "a result in binary format");
   status = sql_bridge_fetch_check(set, n, PQnfields(res), err);

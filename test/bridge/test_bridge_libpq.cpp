@@ -334,6 +334,23 @@ TEST_F(LibpqBridgeTest, AFailedResultAnswersLibpqsStatusAndMessage) {
   res = run("SELECT 1::int4", {}, 1);
   EXPECT_EQ(sql_libpq_fetch_why(res, 0, 10, &set, nullptr, &err), SQL_ERR_INTERNAL);
   EXPECT_STREQ(err.why, "a result in binary format");
+  /* Results of other statuses, made on the client: a COPY's and an aborted pipeline's
+  ** hold no rows; one of single-row mode holds its row. */
+  for (const ExecStatusType none : {PGRES_COPY_OUT, PGRES_COPY_IN, PGRES_PIPELINE_ABORTED}) {
+    PGresult *made = PQmakeEmptyPGresult(nullptr, none);
+    EXPECT_EQ(sql_libpq_fetch_why(made, 0, 10, &set, nullptr, &err), SQL_ERR_INTERNAL) << none;
+    EXPECT_STREQ(err.why, "a result that holds no rows");
+    PQclear(made);
+  }
+  PGresult *single = PQmakeEmptyPGresult(nullptr, PGRES_SINGLE_TUPLE);
+  char name[] = "id", one[] = "1";
+  PGresAttDesc attr = {name, 0, 0, 0, 23, 4, -1};
+  ASSERT_TRUE(PQsetResultAttrs(single, 1, &attr) && PQsetvalue(single, 0, 0, one, 1));
+  int done = 0;
+  EXPECT_EQ(sql_libpq_fetch(single, 0, 10, &set, &done), SQL_OK);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(rows_of(set), (std::vector<std::string>{"i:1"}));
+  PQclear(single);
   /* Sets of another shape, and arguments. */
   res = run("SELECT 1, 2");
   const struct {
