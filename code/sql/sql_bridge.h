@@ -11,8 +11,8 @@
 ** @par Statuses and the error record
 ** Every function of a bridge that can fail answers a status: #SQL_OK; #SQL_ERR_INTERNAL
 ** for an argument or a value refused by a rule (a value that does not fit its cell
-** among them); #SQL_ERR_NO_MEMORY or #SQL_ERR_STRDUP when a cell's buffer or text
-** cannot be made; #SQL_ERR_DATABASE when the database itself failed. Each has a
+** among them); #SQL_ERR_NO_MEMORY when a cell's buffer or text cannot be made;
+** #SQL_ERR_DATABASE when the database itself failed. Each has a
 ** second form, named with `_why`, that also fills a caller's sql_bridge_error on a
 ** failure (when the pointer is not null; on success the record is not written):
 ** the status, the database's own code and message when the database failed, the

@@ -394,7 +394,7 @@ static inline int sql_libpq_fetch_why(const PGresult *res, int from, int n, sql_
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a pointer that fails the pointer rule, a
 ** result that holds no rows (a COPY) or is in binary format, a negative n, a from
 ** beyond the result, a set of another number of columns, and a value that its cell
-** does not take; #SQL_ERR_NO_MEMORY or #SQL_ERR_STRDUP when the set cannot grow or a
+** does not take; #SQL_ERR_NO_MEMORY when the set cannot grow or a
 ** text cannot be copied; #SQL_ERR_DATABASE for a failed result (PGRES_FATAL_ERROR,
 ** PGRES_BAD_RESPONSE). After a failure the set holds exactly its rows of before the call. */
 static inline int sql_libpq_fetch(const PGresult *res, int from, int n, sql_results *set,

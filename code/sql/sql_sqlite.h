@@ -314,7 +314,7 @@ static inline int sql_sqlite_fetch_why(sqlite3_stmt *stmt, sql_results *set, int
 ** were appended ("page full"); may be null
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a pointer that fails the pointer rule, a
 ** negative max_rows, a set of another number of columns than the statement's, and a
-** value that its cell does not take; #SQL_ERR_NO_MEMORY or #SQL_ERR_STRDUP when the
+** value that its cell does not take; #SQL_ERR_NO_MEMORY when the
 ** set cannot grow or a text cannot be copied; #SQL_ERR_DATABASE when a step fails
 ** (a constraint, SQLite's memory). After a failure the set holds exactly its rows of
 ** before the call. */

@@ -341,8 +341,7 @@ TEST_F(SqliteBridgeTest, AMemoryFailureAtEveryPointOfAFetchLeavesTheSetAsItWas) 
       sql_bridge_error err{};
       const int status = sql_sqlite_fetch_why(stmt, &set, 100, nullptr, &err);
       gdbl_fail_nth(0, 0, 0);
-      EXPECT_TRUE(status == SQL_ERR_NO_MEMORY || status == SQL_ERR_STRDUP)
-          << "call " << nth << ": " << status;
+      EXPECT_EQ(status, SQL_ERR_NO_MEMORY) << "call " << nth;
       EXPECT_EQ(err.status, status);
       EXPECT_NE(err.why, nullptr);
       EXPECT_EQ(rows_of(set), before) << "call " << nth;
