@@ -101,9 +101,14 @@
 #define SQL_RESULTS_WHY_COLS "a set counting columns without a column array"
 #define SQL_RESULTS_WHY_VALUE "a value pointer that fails the pointer rule"
 
-/* A refusal: the reason goes to *why when the caller asked for it. */
-static inline int sql_results_refuse(const char **why, const char *reason, int status) {
+/* The reason of a refusal, to *why when the caller asked for it. */
+static inline void sql_results_say(const char **why, const char *reason) {
   if (why) *why = reason;
+}
+
+/* A refusal: its reason given, its status answered. */
+static inline int sql_results_refuse(const char **why, const char *reason, int status) {
+  sql_results_say(why, reason);
   return status;
 }
 
@@ -137,7 +142,7 @@ static inline void *sql_results_cell(const sql_results *set, int row, int col, u
            !(types & SQL_RESULTS_TYPE(set->cols[col].type)))
     reason = "a column of another type";
   if (reason) {
-    (void)sql_results_refuse(why, reason, SQL_ERR_INTERNAL);
+    sql_results_say(why, reason);
     return SQL_RESULTS_NULL;
   }
   c = &set->cols[col];

@@ -250,6 +250,16 @@ TEST_F(BuilderTest, RoomStartsAtEightDoublesAndGivesEveryColumnItsBuffers) {
   ASSERT_EQ(sql__utils_free_results(&set), SQL_OK);
   next_case();
 
+  /* Less room than the first: the first room still, then doubling. */
+  ASSERT_EQ(sql_results_reserve(&set, 7), SQL_OK);
+  ASSERT_EQ(sql_results_add_column(&set, SQL_TYPE_INT), SQL_OK);
+  for (int i = 0; i < 8; i++) ASSERT_EQ(sql_results_add_row(&set), SQL_OK);
+  EXPECT_EQ(set.max_rows, 8);
+  ASSERT_EQ(sql_results_add_row(&set), SQL_OK);
+  EXPECT_EQ(set.max_rows, 16);
+  ASSERT_EQ(sql__utils_free_results(&set), SQL_OK);
+  next_case();
+
   /* Room for exactly one row. */
   ASSERT_EQ(sql_results_reserve(&set, 1), SQL_OK);
   ASSERT_EQ(sql_results_add_column(&set, SQL_TYPE_LONG), SQL_OK);
@@ -343,7 +353,7 @@ TEST_F(BuilderTest, RefusalsSayWhyAndLeaveTheSetAsItWas) {
   double real = 7;
   const char *text = "not written";
   sql_fetch fetch = fetch_of({SQL_TYPE_INT, 9, SQL_TYPE_CHAR});
-  sql_fetch none{nullptr, 2};
+  sql_fetch none{nullptr, 2}, one_none{nullptr, 1};
   sql_fetch negative{fetch.attrs, -1};
   struct Case {
     const char *what;
@@ -472,6 +482,9 @@ TEST_F(BuilderTest, RefusalsSayWhyAndLeaveTheSetAsItWas) {
       {"a list counting attributes without their array",
        [&](const char **w) { return sql_results_add_columns_why(&empty, &none, w); },
        "a fetch list counting attributes without their array"},
+      {"a list counting one attribute without its array",
+       [&](const char **w) { return sql_results_add_columns_why(&empty, &one_none, w); },
+       "a fetch list counting attributes without their array"},
       {"a list counting -1",
        [&](const char **w) { return sql_results_add_columns_why(&empty, &negative, w); },
        "a fetch list counting a negative number of attributes"},
@@ -510,6 +523,9 @@ TEST_F(BuilderTest, ADamagedSetIsRefusedByEveryWriter) {
     sql_results set;
     const char *why;
   } damaged[] = {
+      {"a column without the array",
+       {nullptr, 1, 0, 0},
+       "a set counting columns without a column array"},
       {"columns without their array",
        {nullptr, 2, 0, 4},
        "a set counting columns without a column array"},
@@ -690,6 +706,34 @@ void build(FailurePoint &point) {
 
 TEST_F(BuilderTest, EveryFailureOfABuildLeavesTheRowsAndNothingLiveAfterTheRelease) {
   for (ullong value : {0ull, 1ull, 1000ull}) sweep_failures(GDBL_MEM_ANY, value, build);
+}
+
+/* Columns from a fetch list into a set with room, every memory call failed once: no
+** column is added, and the buffers of those made before the failing one go back. */
+void columns_into_room(FailurePoint &point) {
+  sql_fetch fetch = fetch_of(std::vector<int>(std::begin(kAllTypes), std::end(kAllTypes)));
+  sql_results set{};
+  EXPECT_EQ(sql_results_add_column(&set, SQL_TYPE_LONG), SQL_OK);
+  EXPECT_EQ(sql_results_reserve(&set, 4), SQL_OK);
+  point.arm();
+  const char *why = nullptr;
+  const int st = sql_results_add_columns_why(&set, &fetch, &why);
+  if (st != SQL_OK) {
+    EXPECT_TRUE(point.hit());
+    EXPECT_EQ(st, SQL_ERR_NO_MEMORY);
+    EXPECT_NE(why, nullptr);
+    EXPECT_EQ(set.num_cols, 1);
+    EXPECT_EQ(gdbl_live_blocks(), 1 + 2 + 1) << "the array, the first column, the list";
+    point.checked();
+  } else {
+    EXPECT_EQ(set.num_cols, 6);
+  }
+  EXPECT_EQ(sql__utils_free_results(&set), SQL_OK);
+  EXPECT_EQ(sql__utils_free_fetch(&fetch), SQL_OK);
+}
+
+TEST_F(BuilderTest, EveryFailureOfColumnsIntoRoomAddsNoneAndGivesTheirBuffersBack) {
+  for (ullong value : {0ull, 1000ull}) sweep_failures(GDBL_MEM_ANY, value, columns_into_room);
 }
 
 /* The failed growth of a new column's cells gives back its flags' block: the column
