@@ -47,8 +47,8 @@
 ** | CHAR         | at most 64 bytes                                          | refused        | null flag |
 ** | LONG         | any length, len its length                                | refused        | null flag |
 **
-** A number beyond the range of a double (a numeric of 1e400) is refused, one below
-** it becomes the nearest double, as 0. A bytea's text is its hex form, not its bytes:
+** A number beyond the range of a double (a numeric of 1e400) is refused; one too
+** small for a double becomes the nearest, 0 or a subnormal. A bytea's text is its hex form, not its bytes:
 ** it is refused for every cell. A refused value fails the call with its row, its
 ** column and the rule. After any failure the set holds exactly the rows and cells it
 ** had before the call (its room may have grown) and nothing is left allocated.
