@@ -244,10 +244,12 @@ TEST_F(ResultsTest, MergeOfEveryTypeCodeGrowsEachColumnExactly) {
   EXPECT_EQ(sql__utils_free_results(&target), SQL_OK);
 }
 
-/* The header's cell layout is the module's: a merge grows each column's cells to
-** rows * sql_cell_size(type), and a code of size 0 is one that the merge refuses.
-** The support's own statement of the layout is the oracle of the header's. */
-TEST_F(ResultsTest, HeaderCellSizeIsTheModulesLayout) {
+/* The cell layout is one rule, the header's sql_cell_size, and the merge lays out
+** cells by it: every code from -1 to 8 merged, a known one grows its column to
+** rows * sql_cell_size(type) bytes, and the codes of size 0 are exactly those the
+** merge refuses. The support's own statement of the layout is the oracle of the
+** sizes. */
+TEST_F(ResultsTest, MergeLaysOutCellsByTheHeadersCellSize) {
   for (int type = -1; type <= 8; type++) {
     SCOPED_TRACE(type);
     const bool known = type >= SQL_TYPE_CHAR && type <= SQL_TYPE_INT_ALT;
@@ -255,12 +257,14 @@ TEST_F(ResultsTest, HeaderCellSizeIsTheModulesLayout) {
     sql_results target = make_set({{type, ""}}, 0), source = make_set({{type, "1 2 3"}});
     const int mark = gdbl_event_count();
     const int status = sql__utils_merge_results(&target, &source);
-    if (known) {
+    if (sql_cell_size(type) != 0) {
       EXPECT_EQ(status, SQL_OK);
       EXPECT_EQ(gdbl_block_size(target.cols[0].data), 3 * sql_cell_size(type));
+      EXPECT_EQ(rows_of(target, 0), (Rows{"1", "2", "3"}));
     } else {
       EXPECT_EQ(status, SQL_ERR_INTERNAL);
       EXPECT_ONE_REPORT_SINCE(mark, "col1->type != col2->type");
+      EXPECT_EQ(target.num_rows, 0);
     }
     EXPECT_EQ(sql__utils_free_results(&target), SQL_OK);
     EXPECT_EQ(sql__utils_free_results(&source), SQL_OK);
