@@ -367,11 +367,13 @@ TEST_F(FrameTest, InitCalledOnceOrTwiceChangesNoAnswer) {
 }
 
 /* Every status code that the header defines has a text of its own, so a code added
-** without one is caught here; the exact texts are checked in every language mode by
-** the header programs. */
+** without one is caught here, and the text is the phrase beside its code, as the
+** header promises; the exact texts are checked in every language mode by the header
+** programs. */
 TEST_F(FrameTest, EveryStatusCodeHasItsOwnText) {
   std::ifstream in(std::string(SQL_SOURCE_DIR) + "/code/sql/sql_utils.h");
-  const std::regex define(R"(#define (SQL_OK|SQL_ERR_[A-Z_]+) +([0-9]+)\b.*)");
+  const std::regex define(R"(#define (SQL_OK|SQL_ERR_[A-Z_]+) +([0-9]+)\b *(.*))");
+  const std::regex phrase(R"(/\*\*< (.*) \*/)");
   std::map<std::string, std::string> seen; /* text -> code name */
   std::string line;
   std::smatch m;
@@ -381,6 +383,10 @@ TEST_F(FrameTest, EveryStatusCodeHasItsOwnText) {
     SCOPED_TRACE(m[1].str());
     EXPECT_NE(text, "unknown status");
     EXPECT_FALSE(text.empty());
+    std::smatch beside;
+    const std::string comment = m[3];
+    ASSERT_TRUE(std::regex_match(comment, beside, phrase)) << "no phrase beside the code";
+    EXPECT_EQ(text, beside[1].str());
     EXPECT_TRUE(seen.emplace(text, m[1]).second) << "same text as " << seen[text];
   }
   EXPECT_EQ(seen.size(), 8u);

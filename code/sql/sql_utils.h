@@ -147,7 +147,7 @@ extern "C" {
 #define SQL_OK 0                     /**< success */
 #define SQL_ERR_STRDUP 2             /**< a copy of a string could not be made */
 #define SQL_ERR_NOT_AVAILABLE 560001 /**< the database interface is not available */
-#define SQL_ERR_INTERNAL 564001      /**< trace gate refused, or a check failed */
+#define SQL_ERR_INTERNAL 564001      /**< an argument was refused, or the trace gate said no */
 #define SQL_ERR_NO_MEMORY 564002     /**< an allocation or reallocation failed */
 #define SQL_ERR_NO_TYPE 564003       /**< no type name for the dialect and type code */
 #define SQL_ERR_NO_OP 564004         /**< no operator text for the code */
@@ -170,7 +170,7 @@ static inline const char *sql_status_text(int status) {
     case SQL_ERR_NOT_AVAILABLE:
       return "the database interface is not available";
     case SQL_ERR_INTERNAL:
-      return "trace gate refused, or a check failed";
+      return "an argument was refused, or the trace gate said no";
     case SQL_ERR_NO_MEMORY:
       return "an allocation or reallocation failed";
     case SQL_ERR_NO_TYPE:
