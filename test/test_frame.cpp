@@ -208,7 +208,9 @@ TEST_F(FrameTest, EveryGuardRefusesZeroOneAndAThousandWithItsOwnReport) {
 }
 
 TEST_F(FrameTest, OnlyTheFirstOfTwoFailingGuardsIsReported) {
-  EXPECT_EQ(sql__utils_get_op(nullptr, nullptr, nullptr), SQL_ERR_INTERNAL);
+  const char *next = "untouched"; /* next_p has no guard: it must be valid */
+  EXPECT_EQ(sql__utils_get_op(nullptr, nullptr, &next), SQL_ERR_INTERNAL);
+  EXPECT_STREQ(next, "untouched");
   EXPECT_ONE_REPORT("((ullong)(asc_op) > 1000)");
 
   next_case();
@@ -276,7 +278,7 @@ TEST_F(FrameTest, RefusingGateIsSilentAndTouchesNothing) {
       [&] { return sql__utils_get_asc_command(0, buf); },
       [&] { return sql__utils_get_asc_type(0, 0, buf); },
       [&] { return sql__utils_get_op("=", &op, &next); },
-      [&] { return sql__utils_get_op(nullptr, nullptr, nullptr); },
+      [&] { return sql__utils_get_op(nullptr, nullptr, &next); },
       [&] { return sql__utils_get_asc_op(0, buf); },
       [&] { return sql__utils_build_ascii_cond("t", "f", "v", 0, &search); },
       [&] { return sql__utils_build_ascii_cond(nullptr, nullptr, nullptr, 0, nullptr); },
