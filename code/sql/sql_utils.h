@@ -60,9 +60,11 @@
 ** passing a bad one is outside the contract. These have no guard at all:
 ** sql__utils_get_command(), sql__utils_get_asc_command(), sql__utils_val_sql_id(),
 ** sql__utils_add_str() and sql__utils_print_str(); nor has the next_p of
-** sql__utils_get_op(). The pointers held inside records are trusted, not guarded:
-** each is null or a live block (a merge only checks that both sets have a column
-** array).
+** sql__utils_get_op(). Their declarations mark the ones that must not be null
+** (#ULMORA_SQL_NONNULL), so that GCC and Clang warn of a null passed there (the
+** text of sql__utils_add_str() may be null). The pointers held inside records are
+** trusted, not guarded: each is null or a live block (a merge only checks that both
+** sets have a column array).
 **
 ** @par Status check and error signal
 ** Two calls into the low-level services that carry no text and return nothing. The
