@@ -285,4 +285,224 @@ static inline int sql_where_append(sql_str *sql, const sql_search *search, int s
   return status;
 }
 
+/* ---- Statement parts ------------------------------------------------------------- */
+
+/**
+** @defgroup sql_where_parts Statement parts
+** @brief The rest of a statement written from the module's records, so that a program
+** describes a query once: the column list of a SELECT from a fetch attribute list,
+** and the column list, the VALUES list and the SET list of an INSERT or UPDATE from
+** a record value list.
+** @code
+** sql_where_add_columns            "trips"."city", "trips"."spent"
+** sql_where_add_rec_columns        "city", "spent"
+** sql_where_add_rec_values         $1, $2
+** sql_where_add_rec_assignments    "city" = $1, "spent" = $2
+** @endcode
+** Each entry's names are read no further than their fields (#ULMORA_SQL_ID_MAX_LEN
+** characters), terminated or not, and written as sql_where_add_name() writes a name.
+** The values of the placeholders are the entries', in entry order: entry i goes to
+** the number first + i, so first + num_vals is the number after the part's last
+** placeholder, the first of a WHERE clause that follows. What an entry binds is the
+** caller's (or a database bridge's) to decide by its type; no value is written into
+** the text.
+**
+** Each function refuses, with #SQL_ERR_INTERNAL and no report, a pointer that fails
+** the pointer rule (the text, the list, its entry array), a list that counts no
+** entry or a negative number of them (a part of nothing is no SQL), an empty name, a
+** style or first that sql_where_add_placeholder() refuses and a first that leaves no
+** room for a number per entry; it answers #SQL_ERR_NO_MEMORY when the text cannot
+** grow (with the module's report). On any failure the text is as it was before the
+** call (its block may have grown). Each has a second form, named with _why, that
+** also answers a short reason for a failure in *why when why is not null (on
+** success *why is not written).
+** @{ */
+
+/** @cond */
+/* The parts' steps; not part of the interface. */
+
+/* A refusal: SQL_ERR_INTERNAL, its reason to why when asked for. */
+static inline int sql_where_part_refuse(const char **why, const char *reason) {
+  if (why) *why = reason;
+  return SQL_ERR_INTERNAL;
+}
+
+/* A growth of the text: the status as it came, the reason of a failure to why. */
+static inline int sql_where_part_grown(int status, const char **why) {
+  if (status != SQL_OK && why) *why = "the text could not grow";
+  return status;
+}
+
+/* What every part checks first: the text, the list and its entries. */
+static inline int sql_where_part_check(const sql_str *sql, const void *list, const char **why) {
+  if (!sql_ptr_ok(sql)) return sql_where_part_refuse(why, "sql fails the pointer rule");
+  if (!sql_ptr_ok(list)) return sql_where_part_refuse(why, "the list fails the pointer rule");
+  return SQL_OK;
+}
+static inline int sql_where_part_entries(const void *entries, int count, const char **why) {
+  if (count < 0)
+    return sql_where_part_refuse(why, "a list counting a negative number of entries");
+  if (count == 0) return sql_where_part_refuse(why, "a list of no entries");
+  if (!sql_ptr_ok(entries))
+    return sql_where_part_refuse(why, "the list's entries fail the pointer rule");
+  return SQL_OK;
+}
+
+/* Appends a literal piece of the part. */
+static inline int sql_where_part_piece(sql_str *sql, const char *text, const char **why) {
+  return sql_where_part_grown(sql__utils_add_str(sql, text, 0), why);
+}
+
+/* Appends a name field of an entry as a quoted name, read no further than the field's
+** size less the terminator's byte; empty is the refusal's reason for an empty one. */
+static inline int sql_where_part_name(sql_str *sql, const char *field, const char *empty,
+                                      const char **why) {
+  char name[ULMORA_SQL_ID_MAX_LEN + 1];
+  size_t n = 0;
+  while (n < ULMORA_SQL_ID_MAX_LEN && field[n]) {
+    name[n] = field[n];
+    n++;
+  }
+  name[n] = '\0';
+  if (n == 0) return sql_where_part_refuse(why, empty);
+  return sql_where_part_grown(sql_where_add_name(sql, name), why);
+}
+
+/* Appends the placeholder of one entry. */
+static inline int sql_where_part_placeholder(sql_str *sql, int style, int number,
+                                             const char **why) {
+  const int status = sql_where_add_placeholder(sql, style, number);
+  if (status == SQL_ERR_INTERNAL) /* sql has passed: the style or the number */
+    return sql_where_part_refuse(
+        why, number < 1 ? "placeholders count from 1" : "an unknown placeholder style");
+  return sql_where_part_grown(status, why);
+}
+
+/* Takes back what a failed part appended: the text ends at len again. */
+static inline int sql_where_part_undo(sql_str *sql, int len, int status) {
+  if (status != SQL_OK && sql->s) {
+    sql->len = len;
+    sql->s[len] = '\0';
+  }
+  return status;
+}
+
+/* The parts of a record value list: of each entry its name when names is set, its
+** placeholder numbered from first when values is set, both as `"name" = $n`. */
+static inline int sql_where_part_rec(sql_str *sql, const sql_rec *rec, int names, int values,
+                                     int style, int first, const char **why) {
+  int i, old, status = sql_where_part_check(sql, rec, why);
+  if (status == SQL_OK) status = sql_where_part_entries(rec->vals, rec->num_vals, why);
+  if (status != SQL_OK) return status;
+  if (values && first > INT_MAX - rec->num_vals + 1)
+    return sql_where_part_refuse(why, "first leaves no room for a number per entry");
+  old = sql->len;
+  for (i = 0; i < rec->num_vals && status == SQL_OK; i++) {
+    if (i) status = sql_where_part_piece(sql, ", ", why);
+    if (status == SQL_OK && names)
+      status = sql_where_part_name(sql, rec->vals[i].name, "an entry with an empty name", why);
+    if (status == SQL_OK && names && values) status = sql_where_part_piece(sql, " = ", why);
+    if (status == SQL_OK && values)
+      status = sql_where_part_placeholder(sql, style, first + i, why);
+  }
+  return sql_where_part_undo(sql, old, status);
+}
+/** @endcond */
+
+/** @copydoc sql_where_add_columns()
+** @param why receives the reason of a failure, when not null */
+static inline int sql_where_add_columns_why(sql_str *sql, const sql_fetch *fetch,
+                                            const char **why) {
+  int i, old, status = sql_where_part_check(sql, fetch, why);
+  if (status == SQL_OK) status = sql_where_part_entries(fetch->attrs, fetch->num_attrs, why);
+  if (status != SQL_OK) return status;
+  old = sql->len;
+  for (i = 0; i < fetch->num_attrs && status == SQL_OK; i++) {
+    const sql_fetch_attr *attr = &fetch->attrs[i];
+    if (i) status = sql_where_part_piece(sql, ", ", why);
+    if (status == SQL_OK)
+      status =
+          sql_where_part_name(sql, attr->table, "an attribute with an empty table name", why);
+    if (status == SQL_OK) status = sql_where_part_piece(sql, ".", why);
+    if (status == SQL_OK)
+      status =
+          sql_where_part_name(sql, attr->name, "an attribute with an empty column name", why);
+  }
+  return sql_where_part_undo(sql, old, status);
+}
+/** Appends the column list of a SELECT from a fetch attribute list: each attribute
+** as its table name and column name, each quoted, with a full stop between them,
+** joined by a comma and a blank, in list order. An attribute without a table
+** name is refused rather than written unqualified: a qualified name that the
+** database cannot resolve fails, where an unqualified one may be read as a string
+** (see the header's page on what the database must be told). The attributes' types
+** and lengths are not read.
+** @param sql the text buffer (a valid record, as for sql__utils_add_str())
+** @param fetch the attribute list, only read
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group: also an empty
+** table or column name); #SQL_ERR_NO_MEMORY when the text cannot grow */
+static inline int sql_where_add_columns(sql_str *sql, const sql_fetch *fetch) {
+  return sql_where_add_columns_why(sql, fetch, NULL);
+}
+
+/** @copydoc sql_where_add_rec_columns()
+** @param why receives the reason of a failure, when not null */
+static inline int sql_where_add_rec_columns_why(sql_str *sql, const sql_rec *rec,
+                                                const char **why) {
+  return sql_where_part_rec(sql, rec, 1, 0, SQL_WHERE_DOLLAR, 1, why);
+}
+/** Appends the column list of an INSERT from a record value list: each entry's name,
+** quoted, joined by a comma and a blank, in list order (without the parentheses).
+** @param sql the text buffer (a valid record, as for sql__utils_add_str())
+** @param rec the record value list, only read
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_NO_MEMORY
+** when the text cannot grow */
+static inline int sql_where_add_rec_columns(sql_str *sql, const sql_rec *rec) {
+  return sql_where_add_rec_columns_why(sql, rec, NULL);
+}
+
+/** @copydoc sql_where_add_rec_values()
+** @param why receives the reason of a failure, when not null */
+static inline int sql_where_add_rec_values_why(sql_str *sql, const sql_rec *rec, int style,
+                                               int first, const char **why) {
+  return sql_where_part_rec(sql, rec, 0, 1, style, first, why);
+}
+/** Appends the VALUES list of an INSERT from a record value list: one placeholder per
+** entry, numbered from first, joined by a comma and a blank (without the parentheses).
+** The entries' names are not read.
+** @param sql the text buffer (a valid record, as for sql__utils_add_str())
+** @param rec the record value list, only read
+** @param style #SQL_WHERE_DOLLAR, #SQL_WHERE_QUESTION or #SQL_WHERE_COLON
+** @param first the number of the first entry's placeholder, 1 or more; for
+** #SQL_WHERE_QUESTION only checked
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_NO_MEMORY
+** when the text cannot grow */
+static inline int sql_where_add_rec_values(sql_str *sql, const sql_rec *rec, int style,
+                                           int first) {
+  return sql_where_add_rec_values_why(sql, rec, style, first, NULL);
+}
+
+/** @copydoc sql_where_add_rec_assignments()
+** @param why receives the reason of a failure, when not null */
+static inline int sql_where_add_rec_assignments_why(sql_str *sql, const sql_rec *rec, int style,
+                                                    int first, const char **why) {
+  return sql_where_part_rec(sql, rec, 1, 1, style, first, why);
+}
+/** Appends the SET list of an UPDATE from a record value list: each entry's name,
+** quoted, then " = " and its placeholder, numbered from first, joined by a comma and
+** a blank. A WHERE
+** clause after it passes first + rec->num_vals as its first.
+** @param sql the text buffer (a valid record, as for sql__utils_add_str())
+** @param rec the record value list, only read
+** @param style #SQL_WHERE_DOLLAR, #SQL_WHERE_QUESTION or #SQL_WHERE_COLON
+** @param first the number of the first entry's placeholder, 1 or more; for
+** #SQL_WHERE_QUESTION only checked
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_NO_MEMORY
+** when the text cannot grow */
+static inline int sql_where_add_rec_assignments(sql_str *sql, const sql_rec *rec, int style,
+                                                int first) {
+  return sql_where_add_rec_assignments_why(sql, rec, style, first, NULL);
+}
+/** @} */
+
 #endif /* ULMORA_SQL_WHERE_H */
