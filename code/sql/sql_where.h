@@ -40,8 +40,26 @@
 **   `PRAGMA case_sensitive_like = ON`; PostgreSQL's LIKE compares case. A condition
 **   compares case unless it is marked case-insensitive: on SQLite, run that pragma.
 ** - lower() takes text: mark only conditions between texts case-insensitive.
+** - SQLite reads a double-quoted name that it cannot resolve as a string literal,
+**   unless its double-quoted-string fallback is off: with it on, WHERE city =
+**   "nosuch" finds the rows whose city is 'nosuch'. The renderer's own conditions
+**   qualify their names, and an unknown qualified name fails as it should; a name
+**   that a caller writes unqualified with sql_where_add_name() may silently become a
+**   constant. On each SQLite connection call sqlite3_db_config() with
+**   SQLITE_DBCONFIG_DQS_DML and SQLITE_DBCONFIG_DQS_DDL set to 0, or qualify every name.
 ** - The escape is a string literal of one backslash, as standard SQL, SQLite and
-**   PostgreSQL (by default) read it.
+**   PostgreSQL with standard_conforming_strings on (its default) read it. Keep it on:
+**   with it off the backslash escapes the closing quote, so a LIKE condition no
+**   longer parses, and the literal runs on to the next single quote: a name holding
+**   one, unchecked, becomes SQL, which quoting no longer prevents.
+** - The values are bound as texts, which each database reads its own way. PostgreSQL
+**   reads a text as the column's type and refuses the whole statement when it cannot
+**   ('', '1.0' or '1e1' against an integer column, '1e400' against a real one), where
+**   SQLite converts a text that looks like a number and compares any other as a text.
+**   LIKE on a number column is an error in PostgreSQL and a match of its text in
+**   SQLite. lower() changes only ASCII letters in SQLite and in PostgreSQL under
+**   LC_CTYPE C, every letter under a UTF-8 LC_CTYPE. Texts are ordered by each
+**   database's collation. docs/where.md tells more.
 */
 #ifndef ULMORA_SQL_WHERE_H
 #define ULMORA_SQL_WHERE_H
@@ -321,6 +339,16 @@ static inline int sql_where_append(sql_str *sql, const sql_search *search, int s
 /** @cond */
 /* The parts' steps; not part of the interface. */
 
+/* The why of the forms without a reason: no text asked for (nullptr in C++, where a
+** program may forbid NULL's 0). */
+#ifndef SQL_WHERE_NO_WHY
+#ifdef __cplusplus
+#define SQL_WHERE_NO_WHY nullptr
+#else
+#define SQL_WHERE_NO_WHY NULL
+#endif
+#endif
+
 /* A refusal: SQL_ERR_INTERNAL, its reason to why when asked for. */
 static inline int sql_where_part_refuse(const char **why, const char *reason) {
   if (why) *why = reason;
@@ -442,7 +470,7 @@ static inline int sql_where_add_columns_why(sql_str *sql, const sql_fetch *fetch
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group: also an empty
 ** table or column name); #SQL_ERR_NO_MEMORY when the text cannot grow */
 static inline int sql_where_add_columns(sql_str *sql, const sql_fetch *fetch) {
-  return sql_where_add_columns_why(sql, fetch, NULL);
+  return sql_where_add_columns_why(sql, fetch, SQL_WHERE_NO_WHY);
 }
 
 /** @copydoc sql_where_add_rec_columns()
@@ -458,7 +486,7 @@ static inline int sql_where_add_rec_columns_why(sql_str *sql, const sql_rec *rec
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_NO_MEMORY
 ** when the text cannot grow */
 static inline int sql_where_add_rec_columns(sql_str *sql, const sql_rec *rec) {
-  return sql_where_add_rec_columns_why(sql, rec, NULL);
+  return sql_where_add_rec_columns_why(sql, rec, SQL_WHERE_NO_WHY);
 }
 
 /** @copydoc sql_where_add_rec_values()
@@ -479,7 +507,7 @@ static inline int sql_where_add_rec_values_why(sql_str *sql, const sql_rec *rec,
 ** when the text cannot grow */
 static inline int sql_where_add_rec_values(sql_str *sql, const sql_rec *rec, int style,
                                            int first) {
-  return sql_where_add_rec_values_why(sql, rec, style, first, NULL);
+  return sql_where_add_rec_values_why(sql, rec, style, first, SQL_WHERE_NO_WHY);
 }
 
 /** @copydoc sql_where_add_rec_assignments()
@@ -501,7 +529,7 @@ static inline int sql_where_add_rec_assignments_why(sql_str *sql, const sql_rec 
 ** when the text cannot grow */
 static inline int sql_where_add_rec_assignments(sql_str *sql, const sql_rec *rec, int style,
                                                 int first) {
-  return sql_where_add_rec_assignments_why(sql, rec, style, first, NULL);
+  return sql_where_add_rec_assignments_why(sql, rec, style, first, SQL_WHERE_NO_WHY);
 }
 /** @} */
 
