@@ -3,9 +3,11 @@
 # every stage below in turn, each in the build directory of its CMake preset, and
 # ends with one line `summary: P passed, F failed` over the tests of all stages.
 # `bash scripts/test.sh asan fuzz` runs only the stages named. FUZZ_SECONDS (default
-# 30) is how long each fuzz target runs.
+# 30) is how long each fuzz target runs. The optional stages (mutants) run only when
+# named.
 #
-# Adding a stage: one line `stage NAME COMMAND...` in the list at the bottom (a shell
+# Adding a stage: one line `stage NAME COMMAND...` in the list at the bottom (`stage
+# --optional NAME ...` for one that runs only when named; a shell
 # function for a command of several steps; the packages it needs go into the one
 # need_packages call). CTest keeps the score: a stage runs its tests through run_ctest
 # (scripts/ctest.sh), all at once with the machine's job count, and each run writes a
@@ -141,6 +143,13 @@ package() {
   return $failed
 }
 
+# Mutation testing of the module, the layers and the stand-in (scripts/mutate.sh): it
+# fails when a file's score is below 99%, and lists the survivors.
+mutants() {
+  bash scripts/mutate.sh code/sql/sql_utils.cpp code/sql/sql_where.h code/sql/sql_utils.hpp \
+    standin/genlowlevel/gen_standin.cpp
+}
+
 # The number of test cases of the stage's results whose status matches $1 in a JUnit
 # file, $2 in a dashboard file. CTest writes each case's element on a line of its own,
 # its status last.
@@ -154,10 +163,16 @@ cases() {
 wanted=" $* "
 total_passed=0 total_failed=0 results=() known=()
 stage() {
-  local name=$1 start rc passed=0 failed=0 not_passed
+  local optional=0 name start rc passed=0 failed=0 not_passed
+  [ "$1" != --optional ] || { optional=1; shift; }
+  name=$1
   shift
   known+=("$name")
-  [ "$wanted" = "  " ] || [[ $wanted == *" $name "* ]] || return 0
+  if [ "$wanted" = "  " ]; then
+    [ $optional -eq 0 ] || return 0
+  else
+    [[ $wanted == *" $name "* ]] || return 0
+  fi
   start=$SECONDS
   echo "== stage $name: started"
   export ULMORA_RESULTS
@@ -199,6 +214,8 @@ stage win64-msvc win64_msvc
 stage linux-aarch64 cross linux-aarch64
 stage linux-s390x cross linux-s390x
 stage package package
+# Optional stages: they run only when named.
+stage --optional mutants mutants
 
 for name in "$@"; do
   [[ " ${known[*]} " == *" $name "* ]] || {
