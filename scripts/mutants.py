@@ -26,6 +26,7 @@ import os
 import queue
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -562,12 +563,31 @@ SANITIZERS = {
 
 
 def run(cmd, cwd, timeout):
+    """Runs a command in a process group of its own, which is killed whole when the
+    command takes longer than timeout seconds (a mutant's hanging test included)."""
+    p = subprocess.Popen(cmd, cwd=cwd, env=dict(os.environ, **SANITIZERS), stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, start_new_session=True)
+    RUNNING.add(p)
     try:
-        p = subprocess.run(cmd, cwd=cwd, env=dict(os.environ, **SANITIZERS), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           timeout=timeout, start_new_session=True)
-        return p.returncode, p.stdout.decode(errors="replace")
-    except subprocess.TimeoutExpired as e:
-        return "timeout", (e.stdout or b"").decode(errors="replace")
+        out, _ = p.communicate(timeout=timeout)
+        return p.returncode, out.decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        out, _ = p.communicate()
+        return "timeout", out.decode(errors="replace")
+    finally:
+        RUNNING.discard(p)
+
+
+RUNNING = set()  # the commands the workers are running
+
+
+def stop_running():
+    for p in list(RUNNING):
+        try:
+            os.killpg(p.pid, signal.SIGKILL)
+        except OSError:
+            pass
 
 
 class Worker:
@@ -662,6 +682,8 @@ def main():
     ap.add_argument("--only", action="append", default=[])
     ap.add_argument("files", nargs="+")
     args = ap.parse_args()
+    # A stopped run cleans up as an interrupted one does.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(2))
     args.tree = os.path.abspath(args.tree)
     args.jobs = max(1, args.jobs)
 
@@ -670,9 +692,12 @@ def main():
         with open(os.path.join(args.tree, rel), encoding="utf-8") as f:
             src = f.read()
         ms = mutants_of(src, args.tree)
+        eq = equivalents(args.tree, rel)
+        for stale in sorted(set(eq) - {m.id for m in ms}):
+            print("mutate: %s: listed as equivalent, no such mutant: %s" % (rel, stale), file=sys.stderr)
         if args.only:
             ms = [m for m in ms if m.id in args.only]
-        plan.append((rel, src, ms, equivalents(args.tree, rel)))
+        plan.append((rel, src, ms, eq))
 
     if args.list:
         for rel, src, ms, eq in plan:
@@ -718,13 +743,15 @@ def main():
         except Exception as e:  # a worker's fault is reported, the others go on
             errors.append("worker %d: %r" % (n, e))
 
-    threads = [threading.Thread(target=serve, args=(n,)) for n in range(min(args.jobs, max(total, 1)))]
+    threads = [threading.Thread(target=serve, args=(n,), daemon=True)
+               for n in range(min(args.jobs, max(total, 1)))]
     try:
         for t in threads:
             t.start()
-        for t in threads:
-            t.join()
+        while any(t.is_alive() for t in threads):
+            time.sleep(0.5)
     finally:
+        stop_running()
         for w in workers:
             shutil.rmtree(w.dir, ignore_errors=True)
     for e in errors:
@@ -736,8 +763,6 @@ def main():
     failed = False
     for rel, src, ms, eq in plan:
         ids = {m.id for m in ms}
-        for stale in sorted(set(eq) - ids):
-            print("mutate: %s: listed as equivalent, no such mutant: %s" % (rel, stale), file=sys.stderr)
         count = {"killed": 0, "survived": 0, "stillborn": 0, "unchanged": 0}
         survivors = []
         for m in ms:
