@@ -168,7 +168,7 @@ def matching(toks, i):
     return len(toks) - 1
 
 
-TEMPLATE_OK = {"::", ",", "*", "&", "(", ")", "[", "]", "<", ">", ">>", "..."}
+TEMPLATE_OK = {"::", ",", "*", "&", "(", ")", "[", "]", "<", ">", ">>", "...", "+", "-"}
 
 
 def template_close(toks, i):
@@ -429,8 +429,8 @@ def mutants_of(src, tree):
             if (prev is not None and operand_end(prev) and nxt is not None
                     and nxt.text not in (")", "=", ";", ",", "{", "noexcept", "const", "override",
                                          "final", "->")
-                    and not (t.text == "&&" and prev.kind == "id" and nxt.kind == "id"
-                             and is_declaration([toks[i - 2], prev] if i > 1 else [prev]))):
+                    # `T &&name`, as the formatter writes a reference, is none.
+                    and not (t.text == "&&" and nxt.kind == "id" and nxt.start == t.end)):
                 r = "||" if t.text == "&&" else "&&"
                 add("lor", t.text, r, t.start, t.end, r, t.line)
         elif t.kind == "id" and t.text in statuses:
