@@ -216,7 +216,17 @@ def protected_spans(toks):
         elif t.text == "operator":
             spans.append((i, i + 1))
         elif t.text == "template" and nxt == "<":
-            j = template_close(toks, i + 1) or i + 1
+            depth, j = 0, i + 1
+            while j < len(toks) and toks[j].text not in ("{", ";"):
+                if toks[j].text == "(":
+                    j = matching(toks, j)
+                elif toks[j].text == "<":
+                    depth += 1
+                elif toks[j].text in (">", ">>"):
+                    depth -= len(toks[j].text)
+                    if depth <= 0:
+                        break
+                j += 1
             spans.append((i, j))
         elif t.text == "<":
             j = template_close(toks, i)
