@@ -129,13 +129,13 @@ TEST_F(CppLookupTest, OperatorsAreLookedUpInTheViewOnly) {
 TEST_F(CppLookupTest, ReverseLookupsAnswerTextsOrTheModulesStatus) {
   EXPECT_EQ(*sql::command_text(sql::command::select), "SELECT ");
   EXPECT_EQ(*sql::command_text(sql::command::create_database), "CREATE DATABASE ");
-  EXPECT_EQ(sql::command_text(sql::command::create_database)->size(), 16u);
+  EXPECT_EQ(sql::command_text(sql::command::create_database).value().size(), 16u);
   EXPECT_EQ(*sql::type_text(sql::dialect::classic, sql::column_type::floating), "NUMBER(16,8)");
   EXPECT_EQ(*sql::type_text(sql::dialect::portable, sql::column_type::long_text), "TEXT");
   EXPECT_EQ(*sql::type_text(sql::dialect::portable, sql::column_type::integer_alt), "INT");
   EXPECT_EQ(*sql::op_text(sql::op::ne), "!=");
   EXPECT_EQ(*sql::op_text(sql::op::is_null), "IS NULL");
-  EXPECT_STREQ(sql::op_text(sql::op::le)->c_str(), "<=");
+  EXPECT_STREQ(sql::op_text(sql::op::le).value().c_str(), "<=");
   EXPECT_EQ(gdbl_live_blocks(), 0) << "a lookup allocates nothing";
 
   /* Codes of no row: the module's status, an empty text, no log line. */
@@ -151,7 +151,7 @@ TEST_F(CppLookupTest, ReverseLookupsAnswerTextsOrTheModulesStatus) {
 TEST_F(CppLookupTest, ARefusingGateIsTheStatusOfEveryLookup) {
   gdbl_set_gate(false);
   EXPECT_EQ(sql::lookup_command("SELECT ").status(), sql::errc::internal);
-  EXPECT_EQ(sql::lookup_command("SELECT ")->code, sql::command::none);
+  EXPECT_EQ(sql::lookup_command("SELECT ").value().code, sql::command::none);
   EXPECT_EQ(sql::lookup_op("=").status(), sql::errc::internal);
   EXPECT_EQ(sql::command_text(sql::command::select).status(), sql::errc::internal);
   EXPECT_EQ(sql::type_text(sql::dialect::classic, sql::column_type::integer).status(),
@@ -267,7 +267,8 @@ TEST_F(CppPageEdgeTest, LookupsReadNoBytePastTheirView) {
     EXPECT_EQ(match->code, whole->code);
     EXPECT_EQ(match->length, whole->length);
   }
-  EXPECT_EQ(sql::lookup_command(std::string_view(pages_.end(), 0))->code, sql::command::none);
+  EXPECT_EQ(sql::lookup_command(std::string_view(pages_.end(), 0)).value().code,
+            sql::command::none);
 }
 
 TEST_F(CppPageEdgeTest, NamesTextsAndCellsReadNoBytePastTheirView) {

@@ -53,9 +53,10 @@ std::size_t layer_check() {
   const auto command = sql::lookup_command("SELECT ");
   const auto op = sql::lookup_op("<=");
   sum += command->length + op->length + command.value_or(sql::command_match()).length;
-  sum += sql::command_text(sql::command::select)->size() +
-         sql::type_text(sql::dialect::classic, sql::column_type::floating)->size() +
-         sql::op_text(sql::op::ne)->view().size();
+  const auto ne = sql::op_text(sql::op::ne);
+  sum += sql::command_text(sql::command::select).value().size() +
+         sql::type_text(sql::dialect::classic, sql::column_type::floating).value().size() +
+         ne->view().size();
   const auto id = sql::check_identifier(" Orders ", "table");
   sum += id->size() + (*id == "orders");
 
