@@ -103,6 +103,29 @@ TEST_F(CppLookupTest, CommandsAreLookedUpInTheViewOnly) {
   }
 }
 
+/* A view of any length, 4 KiB here, is read only as far as the longest entry; what
+** follows the entry does not change the answer. */
+TEST_F(CppLookupTest, LongViewsAreLookedUpAsTheirStart) {
+  for (const char *start : {"CREATE DATABASE ", "SELECT ", "NEXT", "WITH ", "IS NULL", "<"}) {
+    SCOPED_TRACE(start);
+    std::string text(4096, 'x');
+    text.replace(0, std::strlen(start), start);
+    const auto command = sql::lookup_command(text);
+    const auto whole = sql::lookup_command(std::string_view(start));
+    ASSERT_TRUE(command.ok());
+    EXPECT_EQ(command->code, whole->code);
+    EXPECT_EQ(command->length, whole->length);
+    EXPECT_EQ(command->flag, whole->flag);
+    const auto op = sql::lookup_op(text);
+    const auto op_whole = sql::lookup_op(std::string(start) + "x");
+    ASSERT_TRUE(op.ok());
+    EXPECT_EQ(op->code, op_whole->code);
+    EXPECT_EQ(op->length, op_whole->length);
+  }
+  EXPECT_EQ(sql::lookup_command(std::string(4096, 'S')).value().code, sql::command::none);
+  EXPECT_EQ(sql::lookup_op(std::string(4096, '<')).value().length, 1u);
+}
+
 TEST_F(CppLookupTest, OperatorsAreLookedUpInTheViewOnly) {
   struct Case {
     const char *text;
@@ -151,7 +174,14 @@ TEST_F(CppLookupTest, ReverseLookupsAnswerTextsOrTheModulesStatus) {
 TEST_F(CppLookupTest, ARefusingGateIsTheStatusOfEveryLookup) {
   gdbl_set_gate(false);
   EXPECT_EQ(sql::lookup_command("SELECT ").status(), sql::errc::internal);
-  EXPECT_EQ(sql::lookup_command("SELECT ").value().code, sql::command::none);
+  /* The match of a refused lookup is the default one, whatever the text starts with. */
+  const sql::command_match command = sql::lookup_command("SELECT ").value();
+  EXPECT_EQ(command.code, sql::command::none);
+  EXPECT_EQ(command.length, 0u);
+  EXPECT_FALSE(command.flag);
+  const sql::op_match op = sql::lookup_op("<= 1").value();
+  EXPECT_EQ(op.code, sql::op::none);
+  EXPECT_EQ(op.length, 0u);
   EXPECT_EQ(sql::lookup_op("=").status(), sql::errc::internal);
   EXPECT_EQ(sql::command_text(sql::command::select).status(), sql::errc::internal);
   EXPECT_EQ(sql::type_text(sql::dialect::classic, sql::column_type::integer).status(),
@@ -269,6 +299,35 @@ TEST_F(CppPageEdgeTest, LookupsReadNoBytePastTheirView) {
   }
   EXPECT_EQ(sql::lookup_command(std::string_view(pages_.end(), 0)).value().code,
             sql::command::none);
+}
+
+/* Every prefix of texts that begin with each kind of entry, placed to end where the
+** page ends and to begin where it begins: a lookup reads neither before nor past its
+** view and answers what the same characters terminated answer. */
+TEST_F(CppPageEdgeTest, EveryPrefixIsLookedUpAsItsTerminatedCopy) {
+  ASSERT_TRUE(pages_.ok());
+  for (std::string_view text :
+       {"CREATE DATABASE shop"sv, "close database now"sv, "ROLLBACK WORK; more"sv,
+        "DATABASE d1234567890"sv, "IS NULL AND x"sv, "<= 5 AND y"sv, "<> 12345"sv,
+        "LIKE 'a%'"sv}) {
+    for (size_t n = 0; n <= text.size(); n++) {
+      const std::string_view piece = text.substr(0, n);
+      SCOPED_TRACE(std::string(piece));
+      const std::string copy(piece);
+      const auto command = sql::lookup_command(copy.c_str()).value();
+      const auto op = sql::lookup_op(copy.c_str()).value();
+      std::memcpy(pages_.begin(), piece.data(), n);
+      for (std::string_view view : {at_end(piece), std::string_view(pages_.begin(), n)}) {
+        const auto got = sql::lookup_command(view).value();
+        EXPECT_EQ(got.code, command.code);
+        EXPECT_EQ(got.length, command.length);
+        EXPECT_EQ(got.flag, command.flag);
+        const auto got_op = sql::lookup_op(view).value();
+        EXPECT_EQ(got_op.code, op.code);
+        EXPECT_EQ(got_op.length, op.length);
+      }
+    }
+  }
 }
 
 TEST_F(CppPageEdgeTest, NamesTextsAndCellsReadNoBytePastTheirView) {

@@ -40,6 +40,7 @@ TEST_F(CppTextTest, AnEmptyViewAppendsNothingAndCallsNothing) {
   ASSERT_TRUE(sql.append(std::string_view(text + 7, 1)).ok());
   EXPECT_EQ(sql.view(), "SELECT*");
   EXPECT_EQ(sql.size(), 7u);
+  EXPECT_FALSE(sql.empty());
   EXPECT_STREQ(sql.c_str(), "SELECT*");
 }
 
@@ -66,6 +67,33 @@ TEST_F(CppTextTest, AViewHoldingATerminatorIsRefused) {
   EXPECT_EQ(sql.append("\0"sv), sql::errc::internal);
   EXPECT_EQ(sql.view(), "abc");
   EXPECT_EQ(sql.get()->len, 3);
+}
+
+/* Short views are scanned in words, long ones by memchr: a terminator at any place of
+** a view of any length up to past the switch is found, and bytes that are not zero,
+** high ones and ones included, are none. */
+TEST_F(CppTextTest, ATerminatorAnywhereInAViewOfAnyLengthIsFound) {
+  sql::str sql;
+  for (size_t n = 1; n <= 40; n++) {
+    SCOPED_TRACE(n);
+    for (char fill : {'a', '\x01', '\x7f', '\x80', '\xff'}) {
+      std::string text(n, fill);
+      for (size_t at = 0; at < n; at++) {
+        text[at] = '\0';
+        EXPECT_EQ(sql.append(text), sql::errc::internal) << "at " << at;
+        text[at] = fill;
+      }
+      ASSERT_TRUE(sql.append(text).ok());
+    }
+    /* A zero byte just past the view is outside it. */
+    const std::string padded = std::string(n, 'b') + '\0';
+    ASSERT_TRUE(sql.append(std::string_view(padded.data(), n)).ok());
+    /* Bytes of 0x01 and 0x80 beside each other, which a loose word test takes for a zero. */
+    std::string mixed(n, '\x01');
+    for (size_t i = 1; i < n; i += 2) mixed[i] = '\x80';
+    ASSERT_TRUE(sql.append(mixed).ok());
+    ASSERT_TRUE(sql.clear().ok());
+  }
 }
 
 TEST_F(CppTextTest, AppendsGrowClearKeepsTheBlockAndTheOwnTextMayBeAppended) {
@@ -162,6 +190,7 @@ TEST_F(CppSearchTest, ConditionsFromCheckedNamesAndViewsOfValues) {
   ASSERT_TRUE(search.add(trips, city, sql::op::is_null).ok());
   ASSERT_TRUE(search.add_columns(trips, spent, sql::op::lt, trips, id("Budget")).ok());
   ASSERT_EQ(search.size(), 6);
+  EXPECT_FALSE(search.empty());
   EXPECT_STREQ(search[0].table, "trips");
   EXPECT_STREQ(search[0].value.s, "Berlin");
   EXPECT_EQ(search[0].not_sensitive, 1);
@@ -239,6 +268,44 @@ sql::fetch fetch_of(int n) {
     raw.attrs[i].len = i;
   }
   return sql::fetch(std::move(raw));
+}
+
+/* The views read a negative count as none, and count one entry as one. */
+TEST_F(CppListTest, CountsOfOneAndNegativeCountsAsTheViewsReadThem) {
+  sql::fetch one = fetch_of(1);
+  EXPECT_EQ(one.size(), 1);
+  EXPECT_FALSE(one.empty());
+  EXPECT_EQ(one.end() - one.begin(), 1);
+  for (int count : {-1, INT_MIN}) {
+    SCOPED_TRACE(count);
+    sql_fetch raw_fetch{};
+    raw_fetch.num_attrs = count;
+    const sql::fetch fetch(std::move(raw_fetch));
+    EXPECT_EQ(fetch.size(), 0);
+    EXPECT_TRUE(fetch.empty());
+    EXPECT_EQ(fetch.begin(), fetch.end());
+    sql_rec raw_rec{};
+    raw_rec.num_vals = count;
+    const sql::rec rec(std::move(raw_rec));
+    EXPECT_EQ(rec.size(), 0);
+    EXPECT_TRUE(rec.empty());
+    EXPECT_EQ(rec.begin(), rec.end());
+    sql_search raw_search{};
+    raw_search.num_conds = count;
+    const sql::search search(std::move(raw_search));
+    EXPECT_EQ(search.size(), 0);
+    EXPECT_TRUE(search.empty());
+    EXPECT_EQ(search.begin(), search.end());
+  }
+  sql_rec raw{};
+  raw.vals = static_cast<sql_rec_val *>(support::alloc(sizeof(sql_rec_val)));
+  raw.num_vals = raw.max_vals = 1;
+  raw.vals[0].type = SQL_TYPE_INT;
+  const sql::rec rec(std::move(raw));
+  EXPECT_EQ(rec.size(), 1);
+  EXPECT_FALSE(rec.empty());
+  EXPECT_EQ(&rec[0], rec.begin());
+  EXPECT_EQ(rec.end() - rec.begin(), 1);
 }
 
 TEST_F(CppListTest, FetchListsCopyIntoArraysOfTheirOwnAndRelease) {
