@@ -52,6 +52,16 @@
 #define ULMORA_SQL_CPP_EXCEPTIONS 0
 #endif
 
+/** @cond */
+/* Keeps a function out of line: the long path of a short call, so that the short
+** path needs no frame of its own. */
+#if defined(_MSC_VER)
+#define ULMORA_SQL_CPP_OUT_OF_LINE __declspec(noinline)
+#else
+#define ULMORA_SQL_CPP_OUT_OF_LINE __attribute__((noinline))
+#endif
+/** @endcond */
+
 /** @brief The framework's namespace. */
 namespace ulmora {
 /** @brief The C++ layer of the SQL module. */
@@ -133,7 +143,8 @@ class [[nodiscard]] status {
   constexpr status() noexcept = default;
   /** The status of a code that a C function of the module returned, with no reason. */
   constexpr explicit status(int code) noexcept : code_(code) {}
-  /** The status of a code and its reason, a constant text or null. */
+  /** The status of a code and the reason of a failure, a constant text or null (a
+  ** success keeps none, so that a call may give the reason of its failure either way). */
   constexpr status(int code, const char *reason) noexcept : code_(code), reason_(reason) {}
   /** The status of an errc, with no reason. */
   constexpr status(errc code) noexcept : code_(static_cast<int>(code)) {}
@@ -143,9 +154,9 @@ class [[nodiscard]] status {
   constexpr bool ok() const noexcept { return code_ == SQL_OK; }
   /** The code's short constant text (sql_status_text). */
   const char *text() const noexcept { return sql_status_text(code_); }
-  /** Why the call failed: the reason it was given, or text() when it has none; a
-  ** constant, never to be freed. */
-  const char *reason() const noexcept { return reason_ ? reason_ : text(); }
+  /** Why the call failed: the reason it was given, or text() when it has none or
+  ** succeeded; a constant, never to be freed. */
+  const char *reason() const noexcept { return reason_ && code_ != SQL_OK ? reason_ : text(); }
   /** The code as a std::error_code of category(); SQL_OK gives the value 0, which
   ** std::error_code reads as no error. */
   std::error_code error_code() const noexcept { return std::error_code(code_, category()); }
@@ -396,11 +407,6 @@ inline constexpr char gate_refused[] = "the trace gate refused";
 inline constexpr char could_not_grow[] = "the text could not grow";
 inline constexpr char empty_name[] = "an empty name";
 
-/* The status of a module call: no reason on success, the reason given for a failure. */
-constexpr status called(int code, const char *reason) noexcept {
-  return code == SQL_OK ? status() : status(code, reason);
-}
-
 /* Copies n characters, fewer than 16, in at most two fixed-size copies that may
 ** overlap, so that the compiler writes neither a call nor a byte loop. */
 inline void copy_short(char *to, const char *from, std::size_t n) noexcept {
@@ -437,34 +443,41 @@ constexpr int bounded(int count, int slots) noexcept {
   return count < 0 ? 0 : (count > slots ? slots : count);
 }
 
-/* Whether one of the bytes of a word is zero. */
+/* A word of a text, and the bits of it that mark a zero byte once masked by highs():
+** for each byte, its top bit is set in (w - ones) & ~w when the byte is zero, and is
+** set for no byte of a word that has none. */
 template <class Word>
-constexpr bool zero_byte(Word w) noexcept {
+inline Word zero_marks(const char *at) noexcept {
   constexpr Word ones = static_cast<Word>(~Word(0)) / 0xff;
-  return ((w - ones) & ~w & static_cast<Word>(ones << 7)) != 0;
+  Word w;
+  std::memcpy(&w, at, sizeof w);
+  return (w - ones) & ~w;
+}
+template <class Word>
+constexpr Word highs() noexcept {
+  return static_cast<Word>(static_cast<Word>(~Word(0)) / 0xff << 7);
 }
 
-/* Two words of a text of n characters, n from sizeof(Word) to twice that: its first
-** and its last, which may overlap. */
-template <class Word>
-inline bool zero_in_two(const char *text, std::size_t n) noexcept {
-  Word first, last;
-  std::memcpy(&first, text, sizeof first);
-  std::memcpy(&last, text + n - sizeof last, sizeof last);
-  return zero_byte(first) || zero_byte(last);
-}
+/* The longest view that holds_nul() reads in words; a longer one goes to memchr. */
+constexpr std::size_t word_scan_max = 64;
 
 /** @brief Whether a view holds a terminator, which the C functions would take for the
-** end of the text. A view of up to 16 characters is read in at most two words, with
-** no call.
+** end of the text. A view of up to word_scan_max characters is read in words, the
+** last of which may overlap the one before, with no call.
 ** @param text the view
 ** @return true when it holds a '\0' */
 inline bool holds_nul(std::string_view text) noexcept {
   const char *p = text.data();
   const std::size_t n = text.size();
-  if (n > 16) return std::memchr(p, '\0', n) != nullptr;
-  if (n >= 8) return zero_in_two<std::uint64_t>(p, n);
-  if (n >= 4) return zero_in_two<std::uint32_t>(p, n);
+  if (n > word_scan_max) return std::memchr(p, '\0', n) != nullptr;
+  if (n >= 8) {
+    std::uint64_t marks = zero_marks<std::uint64_t>(p + n - 8);
+    for (std::size_t i = 0; i + 8 < n; i += 8) marks |= zero_marks<std::uint64_t>(p + i);
+    return (marks & highs<std::uint64_t>()) != 0;
+  }
+  if (n >= 4)
+    return ((zero_marks<std::uint32_t>(p) | zero_marks<std::uint32_t>(p + n - 4)) &
+            highs<std::uint32_t>()) != 0;
   return n > 0 && (p[0] == '\0' || p[n / 2] == '\0' || p[n - 1] == '\0');
 }
 
@@ -594,8 +607,8 @@ inline result<command_match> lookup_command(std::string_view text) noexcept {
   int code = -1, len = 0;
   unsigned char flag = 0;
   const status st =
-      detail::called(sql__utils_get_command(detail::lookup_text(text, buf), &code, &len, &flag),
-                     detail::gate_refused);
+      status(sql__utils_get_command(detail::lookup_text(text, buf), &code, &len, &flag),
+             detail::gate_refused);
   if (!st.ok()) return st;
   return command_match{static_cast<command>(code), static_cast<std::size_t>(len), flag != 0};
 }
@@ -618,7 +631,7 @@ inline result<op_match> lookup_op(std::string_view text) noexcept {
   const char *at = detail::lookup_text(text, buf);
   int code = -1;
   const char *next = at;
-  const status st = detail::called(sql__utils_get_op(at, &code, &next), detail::gate_refused);
+  const status st = status(sql__utils_get_op(at, &code, &next), detail::gate_refused);
   if (!st.ok()) return st;
   return op_match{static_cast<op>(code), static_cast<std::size_t>(next - at)};
 }
@@ -630,8 +643,8 @@ inline result<op_match> lookup_op(std::string_view text) noexcept {
 ** gate refuses */
 inline result<command_string> command_text(command code) noexcept {
   char buf[ULMORA_SQL_ASC_COMMAND_SIZE] = "";
-  const status st = detail::called(sql__utils_get_asc_command(code_of(code), buf),
-                                   "a command of no keyword, or the trace gate refused");
+  const status st = status(sql__utils_get_asc_command(code_of(code), buf),
+                           "a command of no keyword, or the trace gate refused");
   if (!st.ok()) return st;
   return detail::fixed_access::from<command_string>(buf);
 }
@@ -644,7 +657,7 @@ inline result<command_string> command_text(command code) noexcept {
 inline result<type_string> type_text(dialect names, column_type type) noexcept {
   char buf[ULMORA_SQL_ASC_TYPE_SIZE] = "";
   const int code = sql__utils_get_asc_type(code_of(names), code_of(type), buf);
-  const status st = detail::called(
+  const status st = status(
       code, code == SQL_ERR_NO_TYPE ? "a dialect and type of no name" : detail::gate_refused);
   if (!st.ok()) return st;
   return detail::fixed_access::from<type_string>(buf);
@@ -657,7 +670,7 @@ inline result<type_string> type_text(dialect names, column_type type) noexcept {
 inline result<op_string> op_text(op code) noexcept {
   char buf[ULMORA_SQL_ASC_OP_SIZE] = "";
   const int st_code = sql__utils_get_asc_op(code_of(code), buf);
-  const status st = detail::called(
+  const status st = status(
       st_code, st_code == SQL_ERR_NO_OP ? "an operator of no text" : detail::gate_refused);
   if (!st.ok()) return st;
   return detail::fixed_access::from<op_string>(buf);
@@ -686,8 +699,8 @@ inline result<identifier> check_identifier(std::string_view name, const char *la
   }
   if (!name.empty()) std::memcpy(text, name.data(), name.size());
   text[name.size()] = '\0';
-  const status st = detail::called(sql__utils_val_sql_id(text, label),
-                                   "a name not of 1 to 18 letters, digits or _");
+  const status st =
+      status(sql__utils_val_sql_id(text, label), "a name not of 1 to 18 letters, digits or _");
   if (!st.ok()) return st;
   return detail::fixed_access::from<identifier>(text);
 }
@@ -806,22 +819,19 @@ class str : public detail::owner<sql_str> {
   ** text is as it was. */
   status append(std::string_view text) noexcept {
     if (text.empty()) return status();
-    if (text.size() > static_cast<std::size_t>(INT_MAX))
-      return status(SQL_ERR_NO_MEMORY, "a text longer than an int counts");
-    if (detail::holds_nul(text)) return status(SQL_ERR_INTERNAL, "a text holding a zero byte");
-    return detail::called(sql__utils_add_str(&rec_, text.data(), static_cast<int>(text.size())),
-                          detail::could_not_grow);
+    if (text.size() > detail::word_scan_max) return append_long(text);
+    return append_checked(text);
   }
   /** @brief Empties the text, keeping the block (sql__utils_clear_str).
   ** @return SQL_OK; SQL_ERR_NO_MEMORY when a first block cannot be had */
   status clear() noexcept {
-    return detail::called(sql__utils_clear_str(&rec_), "no first block for the text");
+    return status(sql__utils_clear_str(&rec_), "no first block for the text");
   }
   /** @brief Writes the text as one "SQL" log line (sql__utils_print_str).
   ** @return SQL_OK; SQL_ERR_STRDUP when a text over 5000 characters cannot be cut on a
   ** copy */
   status print() const noexcept {
-    return detail::called(sql__utils_print_str(&rec_), "no copy to cut the long text on");
+    return status(sql__utils_print_str(&rec_), "no copy to cut the long text on");
   }
   /** @brief Makes another buffer a copy of this one (sql__utils_copy_str), releasing
   ** what it held first. A buffer without a block is copied as one without a block.
@@ -831,7 +841,7 @@ class str : public detail::owner<sql_str> {
     if (&to == this) return status();
     (void)to.reset();
     if (!rec_.s) return status();
-    return detail::called(sql__utils_copy_str(&rec_, &to.rec_), "the copy could not be made");
+    return status(sql__utils_copy_str(&rec_, &to.rec_), "the copy could not be made");
   }
   /** @brief Appends a checked name between double quotes (sql_where_add_name), as
   ** the names of a statement around its WHERE clause are written.
@@ -840,8 +850,7 @@ class str : public detail::owner<sql_str> {
   ** failure the text is as it was. */
   status append_name(const identifier &name) noexcept {
     const int code = sql_where_add_name(&rec_, name.c_str());
-    return detail::called(code,
-                          code == SQL_ERR_BAD_ID ? detail::empty_name : detail::could_not_grow);
+    return status(code, code == SQL_ERR_BAD_ID ? detail::empty_name : detail::could_not_grow);
   }
   /** @brief Appends one placeholder (sql_where_add_placeholder), for the values of
   ** a statement that the caller writes itself, such as those of an INSERT.
@@ -864,6 +873,21 @@ class str : public detail::owner<sql_str> {
   ** After a failure the text is as it was and values holds none. */
   inline status append_where(const search &conditions, placeholder style, int first,
                              where_values &values) noexcept;
+
+ private:
+  /* The checks and the append of a view that is not empty. */
+  status append_checked(std::string_view text) noexcept {
+    if (text.size() > static_cast<std::size_t>(INT_MAX))
+      return status(SQL_ERR_NO_MEMORY, "a text longer than an int counts");
+    if (detail::holds_nul(text)) return status(SQL_ERR_INTERNAL, "a text holding a zero byte");
+    return status(sql__utils_add_str(&rec_, text.data(), static_cast<int>(text.size())),
+                  detail::could_not_grow);
+  }
+  /* The same for a view that holds_nul() scans with a call: out of line, so that the
+  ** short views' path keeps nothing across one. */
+  ULMORA_SQL_CPP_OUT_OF_LINE status append_long(std::string_view text) noexcept {
+    return append_checked(text);
+  }
 };
 
 /** @brief A search (sql_search): up to 20 conditions, built from checked names. It
@@ -924,21 +948,21 @@ class search : public detail::owner<sql_search> {
   ** (sql__utils_set_ascii_cond_not_sensitive).
   ** @return SQL_OK; SQL_ERR_INTERNAL for an empty search or when the trace gate refuses */
   status ignore_case() noexcept {
-    return detail::called(sql__utils_set_ascii_cond_not_sensitive(&rec_),
-                          rec_.num_conds > 0 ? detail::gate_refused : "an empty search");
+    return status(sql__utils_set_ascii_cond_not_sensitive(&rec_),
+                  rec_.num_conds > 0 ? detail::gate_refused : "an empty search");
   }
   /** @brief Makes another search a copy of this one (sql__utils_copy_search).
   ** @param to the copy
   ** @return SQL_OK; SQL_ERR_INTERNAL for a count above 20 in a record adopted from
   ** elsewhere */
   status copy_to(search &to) const noexcept {
-    return detail::called(sql__utils_copy_search(&rec_, &to.rec_), "more than 20 conditions");
+    return status(sql__utils_copy_search(&rec_, &to.rec_), "more than 20 conditions");
   }
 
  private:
   /* The status of a builder, which refuses a full search and a refusing gate alike. */
   status added(int code) const noexcept {
-    return detail::called(
+    return status(
         code, rec_.num_conds >= ULMORA_SQL_MAX_CONDS ? "a full search" : detail::gate_refused);
   }
 };
@@ -994,7 +1018,7 @@ class fetch
     if (&to == this) return status();
     (void)to.reset();
     const int code = sql__utils_copy_fetch(&rec_, &to.rec_);
-    return detail::called(
+    return status(
         code, code == SQL_ERR_NO_MEMORY ? "the copy could not be made" : detail::gate_refused);
   }
 };

@@ -74,7 +74,7 @@ TEST_F(CppTextTest, AViewHoldingATerminatorIsRefused) {
 ** high ones and ones included, are none. */
 TEST_F(CppTextTest, ATerminatorAnywhereInAViewOfAnyLengthIsFound) {
   sql::str sql;
-  for (size_t n = 1; n <= 40; n++) {
+  for (size_t n = 1; n <= 72; n++) {
     SCOPED_TRACE(n);
     for (char fill : {'a', '\x01', '\x7f', '\x80', '\xff'}) {
       std::string text(n, fill);
