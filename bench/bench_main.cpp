@@ -19,6 +19,7 @@
 void register_text_benchmarks();
 void register_merge_benchmarks();
 void register_lookup_benchmarks();
+void register_cpp_benchmarks();
 
 namespace {
 
@@ -105,6 +106,20 @@ std::vector<Ratio> ratio_rows() {
                   "over the same rule written over the services"});
   rows.push_back({"lookup/val_sql_id/library", "lookup/val_sql_id/hand_written", 2.0,
                   "over a hand-written check without the services"});
+  /* The C++ layer over the C calls it wraps, on the same inputs. */
+  for (const char *lookup : {"lookup_command", "lookup_op"})
+    for (const char *form : {"mix", "long"}) {
+      std::string base = std::string("cpp/") + lookup + "/" + form + "/";
+      rows.push_back({base + "library", base + "c_call", 1.05,
+                      std::string(form) == "mix"
+                          ? "views of every length over the C lookup of the same texts"
+                          : "views holding the longest entry, passed as they are"});
+    }
+  for (const char *form : {"short", "long"}) {
+    std::string base = std::string("cpp/append/") + form + "/";
+    rows.push_back({base + "library", base + "c_call", 1.10,
+                    "str::append over sql__utils_add_str with the length given"});
+  }
   return rows;
 }
 
@@ -166,6 +181,7 @@ int main(int argc, char **argv) {
   register_text_benchmarks();
   register_merge_benchmarks();
   register_lookup_benchmarks();
+  register_cpp_benchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
