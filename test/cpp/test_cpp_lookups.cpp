@@ -259,9 +259,21 @@ TEST_F(CppIdentifierTest, ALongNameIsCheckedWholeOnACopyFromTheServices) {
     EXPECT_TRUE(log_lines().empty());
     next_case();
   }
-  /* A short name needs no block. */
+  /* A name of up to 63 characters needs no block; one of 64 needs one, and is refused
+  ** with the services' failure, not checked on a buffer too small for it. */
   EXPECT_TRUE(sql::check_identifier(std::string(63, 'a').substr(0, 18), "column").ok());
+  EXPECT_EQ(sql::check_identifier(std::string(63, 'a'), "column").status(), sql::errc::bad_id);
   EXPECT_EQ(count_of(GDBL_MALLOC), 0);
+  next_case();
+  const std::string name64 = std::string(31, ' ') + "Orders" + std::string(27, ' ');
+  ASSERT_EQ(name64.size(), 64u);
+  const auto padded64 = sql::check_identifier(name64, "table");
+  EXPECT_EQ(padded64.value(), "orders");
+  EXPECT_EQ(count_of(GDBL_MALLOC), 1);
+  next_case();
+  gdbl_fail_nth(GDBL_MEM_MALLOC, 1, 0);
+  EXPECT_EQ(sql::check_identifier(name64, "table").status(), sql::errc::no_memory);
+  EXPECT_TRUE(log_lines().empty());
 }
 
 /* ---- Views that end where a readable page ends ------------------------------------------- */
@@ -318,10 +330,14 @@ TEST_F(CppPageEdgeTest, EveryPrefixIsLookedUpAsItsTerminatedCopy) {
       const auto op = sql::lookup_op(copy.c_str()).value();
       std::memcpy(pages_.begin(), piece.data(), n);
       for (std::string_view view : {at_end(piece), std::string_view(pages_.begin(), n)}) {
+        /* Lookups of views of other characters first, so that the copy's buffer holds
+        ** none of this text's bytes before the copy. */
+        (void)sql::lookup_command(std::string(15, '#'));
         const auto got = sql::lookup_command(view).value();
         EXPECT_EQ(got.code, command.code);
         EXPECT_EQ(got.length, command.length);
         EXPECT_EQ(got.flag, command.flag);
+        (void)sql::lookup_op(std::string(6, '#'));
         const auto got_op = sql::lookup_op(view).value();
         EXPECT_EQ(got_op.code, op.code);
         EXPECT_EQ(got_op.length, op.length);

@@ -63,6 +63,8 @@ TEST_F(CppReasonTest, AReasonOrTheCodesText) {
                sql_status_text(SQL_ERR_INTERNAL));
   EXPECT_STREQ(sql::status(SQL_ERR_NO_OP).reason(), sql_status_text(SQL_ERR_NO_OP));
   EXPECT_STREQ(sql::status().reason(), sql_status_text(SQL_OK));
+  EXPECT_STREQ(sql::status(SQL_OK, "the text could not grow").reason(), sql_status_text(SQL_OK))
+      << "a success keeps no reason of a failure";
   const sql::result<int> failed(sql::status(SQL_ERR_BAD_ID, "an empty name"));
   EXPECT_STREQ(failed.status().reason(), "an empty name") << "a result forwards it";
 }
