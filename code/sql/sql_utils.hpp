@@ -776,7 +776,7 @@ class list : public owner<Rec> {
  public:
   using owner<Rec>::owner;
   /** The number of entries, 0 for a negative count. */
-  int size() const noexcept { return this->rec_.*Count > 0 ? this->rec_.*Count : 0; }
+  int size() const noexcept { return bounded(this->rec_.*Count, INT_MAX); }
   /** Whether it has no entry. */
   bool empty() const noexcept { return size() == 0; }
   /** An entry, index 0 to size() - 1. */
