@@ -96,35 +96,48 @@ typedef struct sql_where {
 /** @cond */
 /* The renderer's own steps; not part of the interface. */
 
-/* The escape character of the LIKE patterns. */
+/* The escape character of the LIKE patterns, and the text that names it after LIKE. */
 #define SQL_WHERE_ESCAPE '\\'
+#define SQL_WHERE_ESCAPE_TEXT " ESCAPE '\\'"
 
 /* Conversions, written as C++ casts in C++, so that the header compiles warning-free
-** where C++ programs forbid the C form (-Wold-style-cast). */
+** where C++ programs forbid the C form (-Wold-style-cast); and the null of reasons. */
 #ifdef __cplusplus
 #define SQL_WHERE_CAST(type, value) static_cast<type>(value)
+#define SQL_WHERE_NO_WHY nullptr
 #else
 #define SQL_WHERE_CAST(type, value) ((type)(value))
+#define SQL_WHERE_NO_WHY NULL
 #endif
+
+/* A number macro as text, for the reasons that name a bound. */
+#define SQL_WHERE_TEXT_OF(n) #n
+#define SQL_WHERE_TEXT(n) SQL_WHERE_TEXT_OF(n)
+#define SQL_WHERE_PTR_WHY(what) what " of " SQL_WHERE_TEXT(ULMORA_SQL_PTR_BOUND) " or less"
+#define SQL_WHERE_GROW_WHY "the text could not grow"
+
+/* The bytes of a name between double quotes, each character a doubled quote at most;
+** of one side of a comparison, lower("table"."name"); of one condition, " WHERE ",
+** a side, the longest operator between spaces, a side (a placeholder, at most
+** "lower($2147483647)", is shorter) and the escape. The sizeof of each literal
+** counts its terminator too: a few bytes spare. */
+#define SQL_WHERE_NAME_SIZE (2 * ULMORA_SQL_ID_MAX_LEN + 2)
+#define SQL_WHERE_SIDE_SIZE (sizeof "lower(" + 2 * SQL_WHERE_NAME_SIZE + sizeof ".)")
+#define SQL_WHERE_COND_SIZE                                                            \
+  (sizeof " WHERE " + 2 * SQL_WHERE_SIDE_SIZE + ULMORA_SQL_ASC_OP_SIZE + sizeof "  " + \
+   sizeof SQL_WHERE_ESCAPE_TEXT)
+/* The characters of a long name that sql_where_add_name() quotes per append. */
+#define SQL_WHERE_NAME_PIECE 128
+
+/* A refusal: its reason to *why when why is not null, and its status. */
+static inline int sql_where_refuse(const char **why, const char *reason, int status) {
+  if (why) *why = reason;
+  return status;
+}
 
 /* Whether style is one of the placeholder styles. */
 static inline int sql_where_style_ok(int style) {
   return style == SQL_WHERE_DOLLAR || style == SQL_WHERE_QUESTION || style == SQL_WHERE_COLON;
-}
-
-/* The characters of a text, at most max: a field of a record is read no further
-** than its size less the terminator's byte, even when the terminator is missing. */
-static inline size_t sql_where_len(const char *text, size_t max) {
-  size_t n = 0;
-  while (n < max && text[n]) n++;
-  return n;
-}
-
-/* Appends n characters of text as one piece; nothing for 0. */
-static inline int sql_where_add(sql_str *sql, const char *text, size_t n) {
-  if (n == 0) return SQL_OK;
-  if (n > SQL_WHERE_CAST(size_t, INT_MAX)) return SQL_ERR_NO_MEMORY;
-  return sql__utils_add_str(sql, text, SQL_WHERE_CAST(int, n));
 }
 
 /* Takes back what a failed call appended: the text ends at len again. */
@@ -134,26 +147,68 @@ static inline void sql_where_undo(sql_str *sql, int len) {
   sql->s[len] = '\0';
 }
 
-/* Appends a name of n characters between double quotes, each `"` in it doubled.
-** An empty name is refused: SQL has no empty quoted name. */
-static inline int sql_where_add_quoted(sql_str *sql, const char *name, size_t n) {
-  int status = n ? sql_where_add(sql, "\"", 1) : SQL_ERR_BAD_ID;
-  size_t from = 0, i;
-  for (i = 0; i < n && status == SQL_OK; i++)
-    if (name[i] == '"') { /* the piece up to and with the quote, then the quote again */
-      status = sql_where_add(sql, name + from, i + 1 - from);
-      from = i;
-    }
-  if (status == SQL_OK) status = sql_where_add(sql, name + from, n - from);
-  return status == SQL_OK ? sql_where_add(sql, "\"", 1) : status;
+/* Writes n bytes at out; answers the end. */
+static inline char *sql_where_put(char *out, const char *text, size_t n) {
+  memcpy(out, text, n);
+  return out + n;
+}
+#define SQL_WHERE_PUT(out, literal) sql_where_put(out, literal, sizeof literal - 1)
+
+/* Writes the characters of name at out, at most max of them, up to its terminator,
+** each '"' doubled; answers the end. A field is so read no further than max. */
+static inline char *sql_where_put_doubled(char *out, const char *name, size_t max) {
+  size_t i;
+  for (i = 0; i < max && name[i]; i++)
+    if ((*out++ = name[i]) == '"') *out++ = '"';
+  return out;
 }
 
-/* Turns n characters of a value into a LIKE pattern in out, which has room for
-** ULMORA_SQL_WHERE_VALUE_SIZE bytes: "*" to "%", and "%", "_" and the escape
-** character escaped by it. */
-static inline void sql_where_pattern(char *out, const char *value, size_t n) {
+/* Writes one side of a comparison, `"table"."name"`, inside lower() when lower is
+** set; the fields as a condition holds them. */
+static inline char *sql_where_put_column(char *out, const char *table, const char *name,
+                                         int lower) {
+  if (lower) out = SQL_WHERE_PUT(out, "lower(");
+  *out++ = '"';
+  out = sql_where_put_doubled(out, table, ULMORA_SQL_ID_MAX_LEN);
+  out = SQL_WHERE_PUT(out, "\".\"");
+  out = sql_where_put_doubled(out, name, ULMORA_SQL_ID_MAX_LEN);
+  *out++ = '"';
+  if (lower) *out++ = ')';
+  return out;
+}
+
+/* Writes a placeholder of a known style, its number 1 or more; answers the end. */
+static inline char *sql_where_put_placeholder(char *out, int style, int number) {
+  char digits[16], *d = digits + sizeof digits;
+  if (style == SQL_WHERE_QUESTION) {
+    *out++ = '?';
+    return out;
+  }
+  *out++ = style == SQL_WHERE_DOLLAR ? '$' : ':';
+  do *--d = SQL_WHERE_CAST(char, '0' + number % 10);
+  while ((number /= 10) > 0);
+  return sql_where_put(out, d, SQL_WHERE_CAST(size_t, digits + sizeof digits - d));
+}
+
+/* The characters of a value field: up to its terminator, at most
+** ULMORA_SQL_VALUE_MAX_LEN. */
+static inline size_t sql_where_value_len(const char *value) {
+  const char *end = SQL_WHERE_CAST(const char *, memchr(value, '\0', ULMORA_SQL_VALUE_MAX_LEN));
+  return end ? SQL_WHERE_CAST(size_t, end - value) : ULMORA_SQL_VALUE_MAX_LEN;
+}
+
+/* Copies a value to out, which has room for ULMORA_SQL_WHERE_VALUE_SIZE bytes, as
+** it stands or, for like, as a LIKE pattern: "*" to "%", and "%", "_" and the
+** escape character escaped by it. */
+static inline void sql_where_put_value(char *out, const char *value, int like) {
   size_t i;
-  for (i = 0; i < n; i++) {
+  if (!like) {
+    const size_t n = sql_where_value_len(value);
+    memcpy(out, value, n);
+    out[n] = '\0';
+    return;
+  }
+  for (i = 0; i < ULMORA_SQL_VALUE_MAX_LEN && value[i]; i++) {
     const char c = value[i];
     if (c == '%' || c == '_' || c == SQL_WHERE_ESCAPE) *out++ = SQL_WHERE_ESCAPE;
     *out++ = c == '*' ? '%' : c;
@@ -161,18 +216,49 @@ static inline void sql_where_pattern(char *out, const char *value, size_t n) {
   *out = '\0';
 }
 
-/* Appends one side of a comparison, `"table"."name"`, inside lower() when lower is
-** set; the fields as a condition holds them. */
-static inline int sql_where_add_column(sql_str *sql, const char *table, const char *name,
-                                       int lower) {
-  int status = lower ? sql_where_add(sql, "lower(", 6) : SQL_OK;
-  if (status == SQL_OK)
-    status = sql_where_add_quoted(sql, table, sql_where_len(table, ULMORA_SQL_ID_MAX_LEN));
-  if (status == SQL_OK) status = sql_where_add(sql, ".", 1);
-  if (status == SQL_OK)
-    status = sql_where_add_quoted(sql, name, sql_where_len(name, ULMORA_SQL_ID_MAX_LEN));
-  if (status == SQL_OK && lower) status = sql_where_add(sql, ")", 1);
-  return status;
+/* Writes one condition at out, which has room for SQL_WHERE_COND_SIZE bytes: " WHERE "
+** for the first (index 0), " AND " for the others, then the condition. Its value goes
+** to where, with the placeholder number first + where->num_values. Answers the end of
+** the text in *end. */
+static inline int sql_where_put_cond(char *out, char **end, int index, const sql_cond *cond,
+                                     int style, int first, sql_where *where, const char **why) {
+  char op[ULMORA_SQL_ASC_OP_SIZE];
+  const char *o = op;
+  const int like = cond->op == SQL_OP_LIKE, is_null = cond->op == SQL_OP_IS_NULL;
+  const int lower = cond->not_sensitive && !is_null;
+  const int status = sql__utils_get_asc_op(cond->op, op);
+  if (status == SQL_ERR_NO_OP)
+    return sql_where_refuse(why, "an operator code of no operator", status);
+  if (status != SQL_OK)
+    return sql_where_refuse(why, "the trace gate refused the operator lookup", status);
+  if (!cond->table[0] || !cond->name[0] ||
+      (cond->is_field && !is_null && (!cond->table2[0] || !cond->name2[0])))
+    return sql_where_refuse(why, "an empty table or column name", SQL_ERR_BAD_ID);
+  out = index ? SQL_WHERE_PUT(out, " AND ") : SQL_WHERE_PUT(out, " WHERE ");
+  out = sql_where_put_column(out, cond->table, cond->name, lower);
+  *out++ = ' ';
+  while (*o) *out++ = *o++;
+  if (!is_null) {
+    *out++ = ' ';
+    if (cond->is_field) {
+      out = sql_where_put_column(out, cond->table2, cond->name2, lower);
+    } else {
+      sql_where_put_value(where->values[where->num_values], cond->value.s, like);
+      if (lower) out = SQL_WHERE_PUT(out, "lower(");
+      out = sql_where_put_placeholder(out, style, first + where->num_values++);
+      if (lower) *out++ = ')';
+    }
+    if (like) out = SQL_WHERE_PUT(out, SQL_WHERE_ESCAPE_TEXT);
+  }
+  *end = out;
+  return SQL_OK;
+}
+
+/* Appends the text from text to end, not empty, as one piece. */
+static inline int sql_where_grow(sql_str *sql, const char *text, const char *end,
+                                 const char **why) {
+  const int status = sql__utils_add_str(sql, text, SQL_WHERE_CAST(int, end - text));
+  return status == SQL_OK ? status : sql_where_refuse(why, SQL_WHERE_GROW_WHY, status);
 }
 /** @endcond */
 
@@ -186,17 +272,40 @@ static inline int sql_where_add_column(sql_str *sql, const char *table, const ch
 ** the name's case: a name in capitals is another name than its lowered form. For
 ** the names of a statement around its WHERE clause, as in SELECT "a" FROM "t".
 ** @param sql the text buffer (a valid record, as for sql__utils_add_str())
-** @param name the name, terminated
+** @param name the name, terminated, of any length
+** @param why null, or where a refusal's reason goes: a constant text such as "an empty
+** name" or "the text could not grow"; not written on success
 ** @return #SQL_OK; #SQL_ERR_BAD_ID for an empty name; #SQL_ERR_NO_MEMORY when the
 ** text cannot grow (with the module's report); #SQL_ERR_INTERNAL when sql or name
-** fails the pointer rule (#ULMORA_SQL_PTR_BOUND or less). On a failure the text is as it was. */
-static inline int sql_where_add_name(sql_str *sql, const char *name) {
-  int old, status;
-  if (!sql_ptr_ok(sql) || !sql_ptr_ok(name)) return SQL_ERR_INTERNAL;
+** fails the pointer rule (#ULMORA_SQL_PTR_BOUND or less). On a failure the text is as
+** it was. */
+static inline int sql_where_add_name_why(sql_str *sql, const char *name, const char **why) {
+  char text[2 * SQL_WHERE_NAME_PIECE + 2], *end = text;
+  size_t n, done = 0;
+  int old, status = SQL_OK;
+  if (!sql_ptr_ok(sql))
+    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
+  if (!sql_ptr_ok(name))
+    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a name pointer"), SQL_ERR_INTERNAL);
+  if (!name[0]) return sql_where_refuse(why, "an empty name", SQL_ERR_BAD_ID);
   old = sql->len;
-  status = sql_where_add_quoted(sql, name, strlen(name));
+  n = strlen(name);
+  *end++ = '"';
+  while (done < n && status == SQL_OK) { /* a long name in pieces, each one append */
+    const size_t piece = n - done < SQL_WHERE_NAME_PIECE ? n - done : SQL_WHERE_NAME_PIECE;
+    end = sql_where_put_doubled(end, name + done, piece);
+    done += piece;
+    if (done == n) *end++ = '"';
+    status = sql_where_grow(sql, text, end, why);
+    end = text;
+  }
   if (status != SQL_OK) sql_where_undo(sql, old);
   return status;
+}
+
+/** The form of sql_where_add_name_why() that answers no reason. */
+static inline int sql_where_add_name(sql_str *sql, const char *name) {
+  return sql_where_add_name_why(sql, name, SQL_WHERE_NO_WHY);
 }
 
 /** Appends one placeholder: `$number`, `?` or `:number`.
@@ -205,66 +314,43 @@ static inline int sql_where_add_name(sql_str *sql, const char *name) {
 ** @param sql the text buffer (a valid record, as for sql__utils_add_str())
 ** @param style #SQL_WHERE_DOLLAR, #SQL_WHERE_QUESTION or #SQL_WHERE_COLON
 ** @param number the placeholder's number, 1 or more (not written for `?`)
-** @return #SQL_OK; #SQL_ERR_INTERNAL for a pointer of #ULMORA_SQL_PTR_BOUND or less, an unknown style
-** or a number below 1; #SQL_ERR_NO_MEMORY when the text cannot grow. On a failure
-** the text is as it was. */
-static inline int sql_where_add_placeholder(sql_str *sql, int style, int number) {
-  char text[16], *p = text + sizeof text;
-  if (!sql_ptr_ok(sql) || !sql_where_style_ok(style) || number < 1) return SQL_ERR_INTERNAL;
-  if (style == SQL_WHERE_QUESTION) return sql_where_add(sql, "?", 1);
-  do *--p = SQL_WHERE_CAST(char, '0' + number % 10);
-  while ((number /= 10) > 0);
-  *--p = style == SQL_WHERE_DOLLAR ? '$' : ':';
-  return sql_where_add(sql, p, SQL_WHERE_CAST(size_t, text + sizeof text - p));
+** @param why null, or where a refusal's reason goes ("an unknown placeholder style",
+** "placeholders count from 1", ...); not written on success
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a pointer of #ULMORA_SQL_PTR_BOUND or less, an
+** unknown style or a number below 1; #SQL_ERR_NO_MEMORY when the text cannot grow.
+** On a failure the text is as it was. */
+static inline int sql_where_add_placeholder_why(sql_str *sql, int style, int number,
+                                                const char **why) {
+  char text[16];
+  if (!sql_ptr_ok(sql))
+    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
+  if (!sql_where_style_ok(style))
+    return sql_where_refuse(why, "an unknown placeholder style", SQL_ERR_INTERNAL);
+  if (number < 1) return sql_where_refuse(why, "placeholders count from 1", SQL_ERR_INTERNAL);
+  return sql_where_grow(sql, text, sql_where_put_placeholder(text, style, number), why);
 }
 
-/** @cond */
-/* Appends one condition, and its value to where as the placeholder number. */
-static inline int sql_where_add_cond(sql_str *sql, const sql_cond *cond, int style, int number,
-                                     sql_where *where) {
-  char op[ULMORA_SQL_ASC_OP_SIZE];
-  const int like = cond->op == SQL_OP_LIKE, is_null = cond->op == SQL_OP_IS_NULL;
-  const int lower = cond->not_sensitive && !is_null;
-  int status = sql__utils_get_asc_op(cond->op, op);
-  if (status == SQL_OK) status = sql_where_add_column(sql, cond->table, cond->name, lower);
-  if (status == SQL_OK) status = sql_where_add(sql, " ", 1);
-  if (status == SQL_OK) status = sql_where_add(sql, op, strlen(op));
-  if (status != SQL_OK || is_null) return status;
-  status = sql_where_add(sql, " ", 1);
-  if (status == SQL_OK && cond->is_field) {
-    status = sql_where_add_column(sql, cond->table2, cond->name2, lower);
-  } else if (status == SQL_OK) {
-    char *value = where->values[where->num_values];
-    const size_t n = sql_where_len(cond->value.s, ULMORA_SQL_VALUE_MAX_LEN);
-    if (like) {
-      sql_where_pattern(value, cond->value.s, n);
-    } else {
-      memcpy(value, cond->value.s, n);
-      value[n] = '\0';
-    }
-    where->num_values++;
-    if (lower) status = sql_where_add(sql, "lower(", 6);
-    if (status == SQL_OK) status = sql_where_add_placeholder(sql, style, number);
-    if (status == SQL_OK && lower) status = sql_where_add(sql, ")", 1);
-  }
-  if (status == SQL_OK && like) status = sql_where_add(sql, " ESCAPE '\\'", 11);
-  return status;
+/** The form of sql_where_add_placeholder_why() that answers no reason. */
+static inline int sql_where_add_placeholder(sql_str *sql, int style, int number) {
+  return sql_where_add_placeholder_why(sql, style, number, SQL_WHERE_NO_WHY);
 }
-/** @endcond */
 
 /** Appends the WHERE clause of a search to an SQL text, and hands back the values to
 ** bind, in order.
 ** Writes " WHERE " and the conditions joined by " AND " (see the header's page)
-** after the text that sql holds; nothing for a search without conditions (num_conds
-** 0 or less), which restricts nothing. No value enters the text: each becomes a
-** placeholder in style, numbered from first, and its text goes to where->values, a
-** LIKE value as its pattern. #SQL_OP_IS_NULL and a column-to-column condition have
-** no value. The fields of the conditions are read no further than their sizes,
-** terminated or not.
+** after the text that sql holds; nothing for a search of 0 conditions, which
+** restricts nothing. A search counting fewer than 0 is refused: it is a record never
+** filled or damaged, and a statement without its WHERE would reach every row. No
+** value enters the text: each becomes a placeholder in style, numbered from first,
+** and its text goes to where->values, a LIKE value as its pattern.
+** #SQL_OP_IS_NULL and a column-to-column condition have no value. The fields of the
+** conditions are read no further than their sizes, terminated or not.
 **
-** A statement with placeholders of its own before the clause passes the number after
-** its last as first. Further conditions of the caller's go into the search itself,
-** through its builders.
+** The clause's placeholders are numbered first to first + where->num_values - 1, so
+** first + where->num_values is the number after its last: the first of what the
+** statement binds after the clause. A statement with placeholders of its own before
+** the clause passes the number after its last as first. Further conditions of the
+** caller's go into the search itself, through its builders.
 ** @param sql the text buffer to append to: a valid record, as for
 ** sql__utils_add_str() (all zero, or built by the module)
 ** @param search the search, only read
@@ -272,35 +358,59 @@ static inline int sql_where_add_cond(sql_str *sql, const sql_cond *cond, int sty
 ** @param first the number of the first placeholder, 1 or more; for
 ** #SQL_WHERE_QUESTION only checked
 ** @param where receives the values; what it held is overwritten
+** @param why null, or where a refusal's reason goes: a constant text that names the
+** argument and the rule ("more than 20 conditions", "placeholders count from 1",
+** "the text could not grow", ...); not written on success
 ** @return #SQL_OK;
-** #SQL_ERR_INTERNAL, without a report, when a pointer is #ULMORA_SQL_PTR_BOUND or less, style is
-** unknown, first is below 1 or leaves no room for #ULMORA_SQL_MAX_CONDS numbers, or
-** the search counts more than #ULMORA_SQL_MAX_CONDS conditions; also when the trace
-** gate refuses the operator lookup;
-** #SQL_ERR_NO_OP for an operator code of no operator (with the lookup's status
-** check); #SQL_ERR_BAD_ID for an empty table or column name; #SQL_ERR_NO_MEMORY when
-** the text cannot grow (with the module's report). On a failure the text is as it
-** was before the call (its block may have grown) and where holds no values. */
-static inline int sql_where_append(sql_str *sql, const sql_search *search, int style, int first,
-                                   sql_where *where) {
+** #SQL_ERR_INTERNAL, without a report, when a pointer is #ULMORA_SQL_PTR_BOUND or
+** less, style is unknown, first is below 1 or leaves no room for
+** #ULMORA_SQL_MAX_CONDS numbers, or the search counts fewer than 0 or more than
+** #ULMORA_SQL_MAX_CONDS conditions; also when the trace gate refuses the operator
+** lookup; #SQL_ERR_NO_OP for an operator code of no operator (with the lookup's
+** status check); #SQL_ERR_BAD_ID for an empty table or column name;
+** #SQL_ERR_NO_MEMORY when the text cannot grow (with the module's report). On a
+** failure the text is as it was before the call (its block may have grown) and
+** where, when it is a usable pointer, holds no values, whichever argument was
+** refused. */
+static inline int sql_where_append_why(sql_str *sql, const sql_search *search, int style,
+                                       int first, sql_where *where, const char **why) {
   int c, old, status = SQL_OK;
-  if (!sql_ptr_ok(sql) || !sql_ptr_ok(search) || !sql_ptr_ok(where)) return SQL_ERR_INTERNAL;
+  if (!sql_ptr_ok(where))
+    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a values pointer"), SQL_ERR_INTERNAL);
   where->num_values = 0;
-  if (!sql_where_style_ok(style)) return SQL_ERR_INTERNAL;
-  if (first < 1 || first > INT_MAX - ULMORA_SQL_MAX_CONDS + 1) return SQL_ERR_INTERNAL;
-  if (search->num_conds > ULMORA_SQL_MAX_CONDS) return SQL_ERR_INTERNAL;
+  if (!sql_ptr_ok(sql))
+    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
+  if (!sql_ptr_ok(search))
+    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a search pointer"), SQL_ERR_INTERNAL);
+  if (!sql_where_style_ok(style))
+    return sql_where_refuse(why, "an unknown placeholder style", SQL_ERR_INTERNAL);
+  if (first < 1) return sql_where_refuse(why, "placeholders count from 1", SQL_ERR_INTERNAL);
+  if (first > INT_MAX - ULMORA_SQL_MAX_CONDS + 1)
+    return sql_where_refuse(why,
+                            "a first number leaving no room for " SQL_WHERE_TEXT(
+                                ULMORA_SQL_MAX_CONDS) " placeholders",
+                            SQL_ERR_INTERNAL);
+  if (search->num_conds < 0)
+    return sql_where_refuse(why, "a search counting fewer than 0 conditions", SQL_ERR_INTERNAL);
+  if (search->num_conds > ULMORA_SQL_MAX_CONDS)
+    return sql_where_refuse(
+        why, "more than " SQL_WHERE_TEXT(ULMORA_SQL_MAX_CONDS) " conditions", SQL_ERR_INTERNAL);
   old = sql->len;
   for (c = 0; c < search->num_conds && status == SQL_OK; c++) {
-    status = sql_where_add(sql, c ? " AND " : " WHERE ", c ? 5 : 7);
-    if (status == SQL_OK)
-      status =
-          sql_where_add_cond(sql, &search->conds[c], style, first + where->num_values, where);
+    char text[SQL_WHERE_COND_SIZE], *end = text;
+    status = sql_where_put_cond(text, &end, c, &search->conds[c], style, first, where, why);
+    if (status == SQL_OK) status = sql_where_grow(sql, text, end, why);
   }
-  if (status != SQL_OK) {
-    where->num_values = 0;
-    sql_where_undo(sql, old);
-  }
+  if (status == SQL_OK) return status;
+  where->num_values = 0;
+  sql_where_undo(sql, old);
   return status;
+}
+
+/** The form of sql_where_append_why() that answers no reason. */
+static inline int sql_where_append(sql_str *sql, const sql_search *search, int style, int first,
+                                   sql_where *where) {
+  return sql_where_append_why(sql, search, style, first, where, SQL_WHERE_NO_WHY);
 }
 
 /* ---- Statement parts ------------------------------------------------------------- */
