@@ -22,6 +22,13 @@
 ** The operator texts are the module's (sql__utils_get_asc_op()); `<esc>` stands for
 ** the string literal of one backslash, between single quotes.
 **
+** @par Refusals
+** Each function answers a status; its second form, named with _why, takes a last
+** argument `const char **why` and on a refusal, when why is not null, stores there a
+** short constant text that names the argument and the rule ("more than 20
+** conditions", "placeholders count from 1", "the text could not grow"). On success
+** *why is not written. The first form is the second with why null.
+**
 ** @par Names
 ** Every name is written between double quotes, a double quote in it doubled, so
 ** that no name changes what the statement does. Names are written as the search
@@ -262,23 +269,9 @@ static inline int sql_where_grow(sql_str *sql, const char *text, const char *end
 }
 /** @endcond */
 
-/** Appends an SQL name between double quotes, a double quote in it doubled.
-** @code
-** orders      "orders"
-** a"b         "a""b"
-** @endcode
-** Quoted, a name is never read as a keyword, a number or SQL, so a name that
-** sql__utils_val_sql_id() accepted stands as it is ("order", "2024"). Quoting keeps
-** the name's case: a name in capitals is another name than its lowered form. For
-** the names of a statement around its WHERE clause, as in SELECT "a" FROM "t".
-** @param sql the text buffer (a valid record, as for sql__utils_add_str())
-** @param name the name, terminated, of any length
-** @param why null, or where a refusal's reason goes: a constant text such as "an empty
-** name" or "the text could not grow"; not written on success
-** @return #SQL_OK; #SQL_ERR_BAD_ID for an empty name; #SQL_ERR_NO_MEMORY when the
-** text cannot grow (with the module's report); #SQL_ERR_INTERNAL when sql or name
-** fails the pointer rule (#ULMORA_SQL_PTR_BOUND or less). On a failure the text is as
-** it was. */
+/** @copydoc sql_where_add_name
+** @param why null, or where a refusal's reason goes: a constant text such as "an
+** empty name" or "the text could not grow"; not written on success */
 static inline int sql_where_add_name_why(sql_str *sql, const char *name, const char **why) {
   char text[2 * SQL_WHERE_NAME_PIECE + 2], *end = text;
   size_t n, done = 0;
@@ -303,22 +296,28 @@ static inline int sql_where_add_name_why(sql_str *sql, const char *name, const c
   return status;
 }
 
-/** The form of sql_where_add_name_why() that answers no reason. */
+/** Appends an SQL name between double quotes, a double quote in it doubled.
+** @code
+** orders      "orders"
+** a"b         "a""b"
+** @endcode
+** Quoted, a name is never read as a keyword, a number or SQL, so a name that
+** sql__utils_val_sql_id() accepted stands as it is ("order", "2024"). Quoting keeps
+** the name's case: a name in capitals is another name than its lowered form. For
+** the names of a statement around its WHERE clause, as in SELECT "a" FROM "t".
+** @param sql the text buffer (a valid record, as for sql__utils_add_str())
+** @param name the name, terminated, of any length
+** @return #SQL_OK; #SQL_ERR_BAD_ID for an empty name; #SQL_ERR_NO_MEMORY when the
+** text cannot grow (with the module's report); #SQL_ERR_INTERNAL when sql or name
+** fails the pointer rule (#ULMORA_SQL_PTR_BOUND or less). On a failure the text is as
+** it was. */
 static inline int sql_where_add_name(sql_str *sql, const char *name) {
   return sql_where_add_name_why(sql, name, SQL_WHERE_NO_WHY);
 }
 
-/** Appends one placeholder: `$number`, `?` or `:number`.
-** For the values of a statement that the caller writes itself, such as the VALUES
-** of an INSERT, in the style of its WHERE clause.
-** @param sql the text buffer (a valid record, as for sql__utils_add_str())
-** @param style #SQL_WHERE_DOLLAR, #SQL_WHERE_QUESTION or #SQL_WHERE_COLON
-** @param number the placeholder's number, 1 or more (not written for `?`)
+/** @copydoc sql_where_add_placeholder
 ** @param why null, or where a refusal's reason goes ("an unknown placeholder style",
-** "placeholders count from 1", ...); not written on success
-** @return #SQL_OK; #SQL_ERR_INTERNAL for a pointer of #ULMORA_SQL_PTR_BOUND or less, an
-** unknown style or a number below 1; #SQL_ERR_NO_MEMORY when the text cannot grow.
-** On a failure the text is as it was. */
+** "placeholders count from 1", ...); not written on success */
 static inline int sql_where_add_placeholder_why(sql_str *sql, int style, int number,
                                                 const char **why) {
   char text[16];
@@ -330,48 +329,23 @@ static inline int sql_where_add_placeholder_why(sql_str *sql, int style, int num
   return sql_where_grow(sql, text, sql_where_put_placeholder(text, style, number), why);
 }
 
-/** The form of sql_where_add_placeholder_why() that answers no reason. */
+/** Appends one placeholder: `$number`, `?` or `:number`.
+** For the values of a statement that the caller writes itself, such as the VALUES
+** of an INSERT, in the style of its WHERE clause.
+** @param sql the text buffer (a valid record, as for sql__utils_add_str())
+** @param style #SQL_WHERE_DOLLAR, #SQL_WHERE_QUESTION or #SQL_WHERE_COLON
+** @param number the placeholder's number, 1 or more (not written for `?`)
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a pointer of #ULMORA_SQL_PTR_BOUND or less, an
+** unknown style or a number below 1; #SQL_ERR_NO_MEMORY when the text cannot grow.
+** On a failure the text is as it was. */
 static inline int sql_where_add_placeholder(sql_str *sql, int style, int number) {
   return sql_where_add_placeholder_why(sql, style, number, SQL_WHERE_NO_WHY);
 }
 
-/** Appends the WHERE clause of a search to an SQL text, and hands back the values to
-** bind, in order.
-** Writes " WHERE " and the conditions joined by " AND " (see the header's page)
-** after the text that sql holds; nothing for a search of 0 conditions, which
-** restricts nothing. A search counting fewer than 0 is refused: it is a record never
-** filled or damaged, and a statement without its WHERE would reach every row. No
-** value enters the text: each becomes a placeholder in style, numbered from first,
-** and its text goes to where->values, a LIKE value as its pattern.
-** #SQL_OP_IS_NULL and a column-to-column condition have no value. The fields of the
-** conditions are read no further than their sizes, terminated or not.
-**
-** The clause's placeholders are numbered first to first + where->num_values - 1, so
-** first + where->num_values is the number after its last: the first of what the
-** statement binds after the clause. A statement with placeholders of its own before
-** the clause passes the number after its last as first. Further conditions of the
-** caller's go into the search itself, through its builders.
-** @param sql the text buffer to append to: a valid record, as for
-** sql__utils_add_str() (all zero, or built by the module)
-** @param search the search, only read
-** @param style #SQL_WHERE_DOLLAR, #SQL_WHERE_QUESTION or #SQL_WHERE_COLON
-** @param first the number of the first placeholder, 1 or more; for
-** #SQL_WHERE_QUESTION only checked
-** @param where receives the values; what it held is overwritten
+/** @copydoc sql_where_append
 ** @param why null, or where a refusal's reason goes: a constant text that names the
 ** argument and the rule ("more than 20 conditions", "placeholders count from 1",
-** "the text could not grow", ...); not written on success
-** @return #SQL_OK;
-** #SQL_ERR_INTERNAL, without a report, when a pointer is #ULMORA_SQL_PTR_BOUND or
-** less, style is unknown, first is below 1 or leaves no room for
-** #ULMORA_SQL_MAX_CONDS numbers, or the search counts fewer than 0 or more than
-** #ULMORA_SQL_MAX_CONDS conditions; also when the trace gate refuses the operator
-** lookup; #SQL_ERR_NO_OP for an operator code of no operator (with the lookup's
-** status check); #SQL_ERR_BAD_ID for an empty table or column name;
-** #SQL_ERR_NO_MEMORY when the text cannot grow (with the module's report). On a
-** failure the text is as it was before the call (its block may have grown) and
-** where, when it is a usable pointer, holds no values, whichever argument was
-** refused. */
+** "the text could not grow", ...); not written on success */
 static inline int sql_where_append_why(sql_str *sql, const sql_search *search, int style,
                                        int first, sql_where *where, const char **why) {
   int c, old, status = SQL_OK;
@@ -407,7 +381,40 @@ static inline int sql_where_append_why(sql_str *sql, const sql_search *search, i
   return status;
 }
 
-/** The form of sql_where_append_why() that answers no reason. */
+/** Appends the WHERE clause of a search to an SQL text, and hands back the values to
+** bind, in order.
+** Writes " WHERE " and the conditions joined by " AND " (see the header's page)
+** after the text that sql holds; nothing for a search of 0 conditions, which
+** restricts nothing. A search counting fewer than 0 is refused: it is a record never
+** filled or damaged, and a statement without its WHERE would reach every row. No
+** value enters the text: each becomes a placeholder in style, numbered from first,
+** and its text goes to where->values, a LIKE value as its pattern.
+** #SQL_OP_IS_NULL and a column-to-column condition have no value. The fields of the
+** conditions are read no further than their sizes, terminated or not.
+**
+** The clause's placeholders are numbered first to first + where->num_values - 1, so
+** first + where->num_values is the number after its last: the first of what the
+** statement binds after the clause. A statement with placeholders of its own before
+** the clause passes the number after its last as first. Further conditions of the
+** caller's go into the search itself, through its builders.
+** @param sql the text buffer to append to: a valid record, as for
+** sql__utils_add_str() (all zero, or built by the module)
+** @param search the search, only read
+** @param style #SQL_WHERE_DOLLAR, #SQL_WHERE_QUESTION or #SQL_WHERE_COLON
+** @param first the number of the first placeholder, 1 or more; for
+** #SQL_WHERE_QUESTION only checked
+** @param where receives the values; what it held is overwritten
+** @return #SQL_OK;
+** #SQL_ERR_INTERNAL, without a report, when a pointer is #ULMORA_SQL_PTR_BOUND or
+** less, style is unknown, first is below 1 or leaves no room for
+** #ULMORA_SQL_MAX_CONDS numbers, or the search counts fewer than 0 or more than
+** #ULMORA_SQL_MAX_CONDS conditions; also when the trace gate refuses the operator
+** lookup; #SQL_ERR_NO_OP for an operator code of no operator (with the lookup's
+** status check); #SQL_ERR_BAD_ID for an empty table or column name;
+** #SQL_ERR_NO_MEMORY when the text cannot grow (with the module's report). On a
+** failure the text is as it was before the call (its block may have grown) and
+** where, when it is a usable pointer, holds no values, whichever argument was
+** refused. */
 static inline int sql_where_append(sql_str *sql, const sql_search *search, int style, int first,
                                    sql_where *where) {
   return sql_where_append_why(sql, search, style, first, where, SQL_WHERE_NO_WHY);
