@@ -269,21 +269,49 @@ TEST_F(WhereTest, AFullSearchAndTheLongestPattern) {
 TEST_F(WhereTest, FieldsAreReadNoFurtherThanTheirSizes) {
   sql_search s;
   std::memset(&s, 'x', sizeof s);
-  s.num_conds = 2;
+  s.num_conds = 3;
   for (sql_cond &c : s.conds) {
     c.op = SQL_OP_EQ;
     c.not_sensitive = 0;
     c.is_field = 0;
   }
   s.conds[1].is_field = 1;
+  s.conds[2].op = SQL_OP_LIKE; /* the pattern is read as far as the value */
   sql_str sql{};
   sql_where w;
   ASSERT_EQ(sql_where_append(&sql, &s, SQL_WHERE_QUESTION, 1, &w), SQL_OK);
   const std::string id = "\"" + std::string(ULMORA_SQL_ID_MAX_LEN, 'x') + "\"";
-  expect_text(sql,
-              " WHERE " + id + "." + id + " = ? AND " + id + "." + id + " = " + id + "." + id);
-  EXPECT_EQ(values_of(w),
-            (std::vector<std::string>{std::string(ULMORA_SQL_VALUE_MAX_LEN, 'x')}));
+  expect_text(sql, " WHERE " + id + "." + id + " = ? AND " + id + "." + id + " = " + id + "." +
+                       id + " AND " + id + "." + id + " LIKE ? ESCAPE '\\'");
+  const std::string value(ULMORA_SQL_VALUE_MAX_LEN, 'x');
+  EXPECT_EQ(values_of(w), (std::vector<std::string>{value, value}));
+  EXPECT_EQ(sql__utils_free_str(&sql), SQL_OK);
+}
+
+/* The longest condition there is: every name of 18 double quotes, both sides lowered,
+** and a LIKE's escape, after " WHERE ". It is written whole, and fits the buffer that
+** the renderer writes a condition in. */
+TEST_F(WhereTest, TheLongestConditionFitsItsBuffer) {
+  sql_search s{};
+  s.num_conds = 2;
+  for (sql_cond &c : s.conds) {
+    std::memset(c.table, '"', ULMORA_SQL_ID_MAX_LEN);
+    std::memset(c.name, '"', ULMORA_SQL_ID_MAX_LEN);
+    std::memset(c.table2, '"', ULMORA_SQL_ID_MAX_LEN);
+    std::memset(c.name2, '"', ULMORA_SQL_ID_MAX_LEN);
+    c.op = SQL_OP_LIKE;
+    c.not_sensitive = 1;
+    c.is_field = 1;
+  }
+  sql_str sql{};
+  sql_where w;
+  ASSERT_EQ(sql_where_append(&sql, &s, SQL_WHERE_DOLLAR, 1, &w), SQL_OK);
+  const std::string id = "\"" + std::string(2 * ULMORA_SQL_ID_MAX_LEN, '"') + "\"";
+  const std::string side = "lower(" + id + "." + id + ")";
+  const std::string cond = side + " LIKE " + side + " ESCAPE '\\'";
+  expect_text(sql, " WHERE " + cond + " AND " + cond);
+  EXPECT_LE((" WHERE " + cond).size(), (size_t)SQL_WHERE_COND_SIZE);
+  EXPECT_EQ(w.num_values, 0);
   EXPECT_EQ(sql__utils_free_str(&sql), SQL_OK);
 }
 
@@ -297,6 +325,8 @@ TEST_F(WhereTest, RefusalsLeaveTheTextAsItWasAndSayWhy) {
   no_op.value("t", "c", SQL_OP_EQ, "v").value("t", "d", SQL_OP_EQ, "v").op(8);
   negative_op.value("t", "c", SQL_OP_EQ, "v").op(-1);
   empty_table.value("t", "c", SQL_OP_EQ, "v").value("", "d", SQL_OP_EQ, "v");
+  Search empty_first;
+  empty_first.value("t", "", SQL_OP_EQ, "v").value("t", "d", SQL_OP_EQ, "v");
   empty_column.value("t", "", SQL_OP_IS_NULL, "");
   empty_table2.field("t", "c", SQL_OP_EQ, "", "d");
   empty_column2.value("t", "c", SQL_OP_EQ, "v").field("t", "d", SQL_OP_EQ, "t", "");
@@ -357,6 +387,8 @@ TEST_F(WhereTest, RefusalsLeaveTheTextAsItWasAndSayWhy) {
        "an operator code of no operator", 1},
       {"empty table name", none, 0, &empty_table.s, SQL_WHERE_DOLLAR, 1, SQL_ERR_BAD_ID,
        "an empty table or column name", 0},
+      {"empty column name, a good condition after it", none, 0, &empty_first.s,
+       SQL_WHERE_DOLLAR, 1, SQL_ERR_BAD_ID, "an empty table or column name", 0},
       {"empty column name of IS NULL", none, 0, &empty_column.s, SQL_WHERE_DOLLAR, 1,
        SQL_ERR_BAD_ID, "an empty table or column name", 0},
       {"empty second table", none, 0, &empty_table2.s, SQL_WHERE_DOLLAR, 1, SQL_ERR_BAD_ID,
