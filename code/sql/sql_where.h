@@ -208,14 +208,14 @@ static inline size_t sql_where_value_len(const char *value) {
 ** it stands or, for like, as a LIKE pattern: "*" to "%", and "%", "_" and the
 ** escape character escaped by it. */
 static inline void sql_where_put_value(char *out, const char *value, int like) {
+  const size_t n = sql_where_value_len(value);
   size_t i;
   if (!like) {
-    const size_t n = sql_where_value_len(value);
     memcpy(out, value, n);
     out[n] = '\0';
     return;
   }
-  for (i = 0; i < ULMORA_SQL_VALUE_MAX_LEN && value[i]; i++) {
+  for (i = 0; i < n; i++) {
     const char c = value[i];
     if (c == '%' || c == '_' || c == SQL_WHERE_ESCAPE) *out++ = SQL_WHERE_ESCAPE;
     *out++ = c == '*' ? '%' : c;
