@@ -511,7 +511,7 @@ TEST_F(WhereTest, NamesAndPlaceholders) {
   edge += "\"\"";
   edge += std::string(200, 'm') + "\"";
   const std::string piece(128, 'p'), piece_and_one(129, 'q'), big(1000, 'b');
-  const std::string quotes(1000, '"'); /* each piece doubles whole */
+  const std::string quotes(1000, '"'), piece_of_quotes(128, '"'); /* each doubles whole */
   struct Name {
     const char *name;
     std::string text;
@@ -528,6 +528,7 @@ TEST_F(WhereTest, NamesAndPlaceholders) {
       {piece_and_one.c_str(), quote_name(piece_and_one), SQL_OK, nullptr},
       {big.c_str(), quote_name(big), SQL_OK, nullptr},
       {quotes.c_str(), quote_name(quotes), SQL_OK, nullptr},
+      {piece_of_quotes.c_str(), quote_name(piece_of_quotes), SQL_OK, nullptr},
       {"", "", SQL_ERR_BAD_ID, "an empty name"},
       {nullptr, "", SQL_ERR_INTERNAL, "a name pointer of 1000 or less"},
   };
