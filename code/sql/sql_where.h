@@ -444,10 +444,10 @@ static inline int sql_where_append(sql_str *sql, const sql_search *search, int s
 **
 ** Each function refuses, with #SQL_ERR_INTERNAL and no report, a pointer that fails
 ** the pointer rule (the text, the list, its entry array), a list that counts no
-** entry or a negative number of them (a part of nothing is no SQL), an empty name, a
-** style or first that sql_where_add_placeholder() refuses and a first that leaves no
-** room for a number per entry; it answers #SQL_ERR_NO_MEMORY when the text cannot
-** grow (with the module's report). On any failure the text is as it was before the
+** entry or a negative number of them (a part of nothing is no SQL), a style or first
+** that sql_where_add_placeholder() refuses and a first that leaves no room for a
+** number per entry; with #SQL_ERR_BAD_ID an empty name, as sql_where_add_name() does;
+** it answers #SQL_ERR_NO_MEMORY when the text cannot grow (with the module's report). On any failure the text is as it was before the
 ** call (its block may have grown). Each has a second form, named with _why, that
 ** also answers a short reason for a failure in *why when why is not null (on
 ** success *why is not written).
@@ -456,46 +456,27 @@ static inline int sql_where_append(sql_str *sql, const sql_search *search, int s
 /** @cond */
 /* The parts' steps; not part of the interface. */
 
-/* The why of the forms without a reason: no text asked for (nullptr in C++, where a
-** program may forbid NULL's 0). */
-#ifndef SQL_WHERE_NO_WHY
-#ifdef __cplusplus
-#define SQL_WHERE_NO_WHY nullptr
-#else
-#define SQL_WHERE_NO_WHY NULL
-#endif
-#endif
+/* Appends a literal piece of a part. */
+#define SQL_WHERE_GROW_LITERAL(sql, literal, why) \
+  sql_where_grow(sql, literal, &(literal)[sizeof literal - 1], why)
 
-/* A refusal: SQL_ERR_INTERNAL, its reason to why when asked for. */
-static inline int sql_where_part_refuse(const char **why, const char *reason) {
-  if (why) *why = reason;
-  return SQL_ERR_INTERNAL;
-}
-
-/* A growth of the text: the status as it came, the reason of a failure to why. */
-static inline int sql_where_part_grown(int status, const char **why) {
-  if (status != SQL_OK && why) *why = "the text could not grow";
-  return status;
-}
-
-/* What every part checks first: the text, the list and its entries. */
+/* What every part checks first: the text and the list; then the list's count and its
+** entries, read only once the list has passed. */
 static inline int sql_where_part_check(const sql_str *sql, const void *list, const char **why) {
-  if (!sql_ptr_ok(sql)) return sql_where_part_refuse(why, "sql fails the pointer rule");
-  if (!sql_ptr_ok(list)) return sql_where_part_refuse(why, "the list fails the pointer rule");
+  if (!sql_ptr_ok(sql))
+    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
+  if (!sql_ptr_ok(list))
+    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a list pointer"), SQL_ERR_INTERNAL);
   return SQL_OK;
 }
 static inline int sql_where_part_entries(const void *entries, int count, const char **why) {
   if (count < 0)
-    return sql_where_part_refuse(why, "a list counting a negative number of entries");
-  if (count == 0) return sql_where_part_refuse(why, "a list of no entries");
+    return sql_where_refuse(why, "a list counting a negative number of entries",
+                            SQL_ERR_INTERNAL);
+  if (count == 0) return sql_where_refuse(why, "a list of no entries", SQL_ERR_INTERNAL);
   if (!sql_ptr_ok(entries))
-    return sql_where_part_refuse(why, "the list's entries fail the pointer rule");
+    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("an entry array pointer"), SQL_ERR_INTERNAL);
   return SQL_OK;
-}
-
-/* Appends a literal piece of the part. */
-static inline int sql_where_part_piece(sql_str *sql, const char *text, const char **why) {
-  return sql_where_part_grown(sql__utils_add_str(sql, text, 0), why);
 }
 
 /* Appends a name field of an entry as a quoted name, read no further than the field's
@@ -509,26 +490,13 @@ static inline int sql_where_part_name(sql_str *sql, const char *field, const cha
     n++;
   }
   name[n] = '\0';
-  if (n == 0) return sql_where_part_refuse(why, empty);
-  return sql_where_part_grown(sql_where_add_name(sql, name), why);
+  if (n == 0) return sql_where_refuse(why, empty, SQL_ERR_BAD_ID);
+  return sql_where_add_name_why(sql, name, why);
 }
 
-/* Appends the placeholder of one entry. */
-static inline int sql_where_part_placeholder(sql_str *sql, int style, int number,
-                                             const char **why) {
-  const int status = sql_where_add_placeholder(sql, style, number);
-  if (status == SQL_ERR_INTERNAL) /* sql has passed: the style or the number */
-    return sql_where_part_refuse(
-        why, number < 1 ? "placeholders count from 1" : "an unknown placeholder style");
-  return sql_where_part_grown(status, why);
-}
-
-/* Takes back what a failed part appended: the text ends at len again. */
-static inline int sql_where_part_undo(sql_str *sql, int len, int status) {
-  if (status != SQL_OK && sql->s) {
-    sql->len = len;
-    sql->s[len] = '\0';
-  }
+/* Takes back what a failed part appended, and answers its status. */
+static inline int sql_where_part_end(sql_str *sql, int len, int status) {
+  if (status != SQL_OK) sql_where_undo(sql, len);
   return status;
 }
 
@@ -540,17 +508,18 @@ static inline int sql_where_part_rec(sql_str *sql, const sql_rec *rec, int names
   if (status == SQL_OK) status = sql_where_part_entries(rec->vals, rec->num_vals, why);
   if (status != SQL_OK) return status;
   if (values && first > INT_MAX - rec->num_vals + 1)
-    return sql_where_part_refuse(why, "first leaves no room for a number per entry");
+    return sql_where_refuse(why, "first leaves no room for a number per entry",
+                            SQL_ERR_INTERNAL);
   old = sql->len;
   for (i = 0; i < rec->num_vals && status == SQL_OK; i++) {
-    if (i) status = sql_where_part_piece(sql, ", ", why);
+    if (i) status = SQL_WHERE_GROW_LITERAL(sql, ", ", why);
     if (status == SQL_OK && names)
       status = sql_where_part_name(sql, rec->vals[i].name, "an entry with an empty name", why);
-    if (status == SQL_OK && names && values) status = sql_where_part_piece(sql, " = ", why);
+    if (status == SQL_OK && names && values) status = SQL_WHERE_GROW_LITERAL(sql, " = ", why);
     if (status == SQL_OK && values)
-      status = sql_where_part_placeholder(sql, style, first + i, why);
+      status = sql_where_add_placeholder_why(sql, style, first + i, why);
   }
-  return sql_where_part_undo(sql, old, status);
+  return sql_where_part_end(sql, old, status);
 }
 /** @endcond */
 
@@ -564,16 +533,16 @@ static inline int sql_where_add_columns_why(sql_str *sql, const sql_fetch *fetch
   old = sql->len;
   for (i = 0; i < fetch->num_attrs && status == SQL_OK; i++) {
     const sql_fetch_attr *attr = &fetch->attrs[i];
-    if (i) status = sql_where_part_piece(sql, ", ", why);
+    if (i) status = SQL_WHERE_GROW_LITERAL(sql, ", ", why);
     if (status == SQL_OK)
       status =
           sql_where_part_name(sql, attr->table, "an attribute with an empty table name", why);
-    if (status == SQL_OK) status = sql_where_part_piece(sql, ".", why);
+    if (status == SQL_OK) status = SQL_WHERE_GROW_LITERAL(sql, ".", why);
     if (status == SQL_OK)
       status =
           sql_where_part_name(sql, attr->name, "an attribute with an empty column name", why);
   }
-  return sql_where_part_undo(sql, old, status);
+  return sql_where_part_end(sql, old, status);
 }
 /** Appends the column list of a SELECT from a fetch attribute list: each attribute
 ** as its table name and column name, each quoted, with a full stop between them,
@@ -584,8 +553,8 @@ static inline int sql_where_add_columns_why(sql_str *sql, const sql_fetch *fetch
 ** and lengths are not read.
 ** @param sql the text buffer (a valid record, as for sql__utils_add_str())
 ** @param fetch the attribute list, only read
-** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group: also an empty
-** table or column name); #SQL_ERR_NO_MEMORY when the text cannot grow */
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_BAD_ID
+** for an empty table or column name; #SQL_ERR_NO_MEMORY when the text cannot grow */
 static inline int sql_where_add_columns(sql_str *sql, const sql_fetch *fetch) {
   return sql_where_add_columns_why(sql, fetch, SQL_WHERE_NO_WHY);
 }
@@ -600,8 +569,8 @@ static inline int sql_where_add_rec_columns_why(sql_str *sql, const sql_rec *rec
 ** quoted, joined by a comma and a blank, in list order (without the parentheses).
 ** @param sql the text buffer (a valid record, as for sql__utils_add_str())
 ** @param rec the record value list, only read
-** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_NO_MEMORY
-** when the text cannot grow */
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_BAD_ID
+** for an empty name; #SQL_ERR_NO_MEMORY when the text cannot grow */
 static inline int sql_where_add_rec_columns(sql_str *sql, const sql_rec *rec) {
   return sql_where_add_rec_columns_why(sql, rec, SQL_WHERE_NO_WHY);
 }
@@ -642,8 +611,8 @@ static inline int sql_where_add_rec_assignments_why(sql_str *sql, const sql_rec 
 ** @param style #SQL_WHERE_DOLLAR, #SQL_WHERE_QUESTION or #SQL_WHERE_COLON
 ** @param first the number of the first entry's placeholder, 1 or more; for
 ** #SQL_WHERE_QUESTION only checked
-** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_NO_MEMORY
-** when the text cannot grow */
+** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_BAD_ID
+** for an empty name; #SQL_ERR_NO_MEMORY when the text cannot grow */
 static inline int sql_where_add_rec_assignments(sql_str *sql, const sql_rec *rec, int style,
                                                 int first) {
   return sql_where_add_rec_assignments_why(sql, rec, style, first, SQL_WHERE_NO_WHY);

@@ -156,7 +156,7 @@ TEST_F(PartsTest, NamesAreReadNoFurtherThanTheirFields) {
   EXPECT_EQ(sql__utils_free_str(&sql), SQL_OK);
 }
 
-/* Every refusal: SQL_ERR_INTERNAL with its reason, silently, the text as it was, also
+/* Every refusal: SQL_ERR_INTERNAL (SQL_ERR_BAD_ID for an empty name) with its reason, silently, the text as it was, also
 ** when entries before the refused one had been written. */
 TEST_F(PartsTest, RefusalsSayWhyAndLeaveTheTextAsItWas) {
   const Lists good(Columns{{"t", "a"}, {"t", "b"}});
@@ -177,27 +177,28 @@ TEST_F(PartsTest, RefusalsSayWhyAndLeaveTheTextAsItWas) {
   empty_name.vals[1].name[0] = '\0';
   const char *const kNegative = "a list counting a negative number of entries";
   const char *const kNone = "a list of no entries";
-  const char *const kEntries = "the list's entries fail the pointer rule";
+  const char *const kEntries = "an entry array pointer of 1000 or less";
   const char *const kRoom = "first leaves no room for a number per entry";
   struct Case {
     const char *what;
     const Lists &lists;
     Part part;
     const char *why;
+    int status = SQL_ERR_INTERNAL;
   } cases[] = {
       {"columns: a negative count", negative, columns(), kNegative},
       {"columns: no attribute", none, columns(), kNone},
       {"columns: no array", no_entries, columns(), kEntries},
       {"columns: an array at the bound", low_entries, columns(), kEntries},
       {"columns: an empty table name", empty_table, columns(),
-       "an attribute with an empty table name"},
+       "an attribute with an empty table name", SQL_ERR_BAD_ID},
       {"columns: an empty column name", empty_column, columns(),
-       "an attribute with an empty column name"},
+       "an attribute with an empty column name", SQL_ERR_BAD_ID},
       {"record columns: a negative count", negative, rec_columns(), kNegative},
       {"record columns: no entry", none, rec_columns(), kNone},
       {"record columns: no array", no_entries, rec_columns(), kEntries},
       {"record columns: an empty name", empty_name, rec_columns(),
-       "an entry with an empty name"},
+       "an entry with an empty name", SQL_ERR_BAD_ID},
       {"values: a negative count", negative, values(SQL_WHERE_DOLLAR, 1), kNegative},
       {"values: no entry", none, values(SQL_WHERE_DOLLAR, 1), kNone},
       {"values: an array at the bound", low_entries, values(SQL_WHERE_DOLLAR, 1), kEntries},
@@ -212,7 +213,7 @@ TEST_F(PartsTest, RefusalsSayWhyAndLeaveTheTextAsItWas) {
       {"assignments: a negative count", negative, assignments(SQL_WHERE_DOLLAR, 1), kNegative},
       {"assignments: no entry", none, assignments(SQL_WHERE_DOLLAR, 1), kNone},
       {"assignments: an empty second name", empty_name, assignments(SQL_WHERE_DOLLAR, 1),
-       "an entry with an empty name"},
+       "an entry with an empty name", SQL_ERR_BAD_ID},
       {"assignments: style 3", good, assignments(3, 1), "an unknown placeholder style"},
       {"assignments: first 0", good, assignments(SQL_WHERE_COLON, 0),
        "placeholders count from 1"},
@@ -225,9 +226,9 @@ TEST_F(PartsTest, RefusalsSayWhyAndLeaveTheTextAsItWas) {
     ASSERT_EQ(sql__utils_add_str(&sql, "SELECT ", 0), SQL_OK);
     const sql_str before = sql;
     const char *why = nullptr;
-    EXPECT_EQ(c.part(&sql, c.lists, &why), SQL_ERR_INTERNAL);
+    EXPECT_EQ(c.part(&sql, c.lists, &why), c.status);
     EXPECT_STREQ(why, c.why);
-    EXPECT_EQ(c.part(&sql, c.lists, nullptr), SQL_ERR_INTERNAL) << "without a reason";
+    EXPECT_EQ(c.part(&sql, c.lists, nullptr), c.status) << "without a reason";
     EXPECT_SILENT();
     EXPECT_EQ(sql.s, before.s);
     EXPECT_EQ(sql.size, before.size);
@@ -245,20 +246,20 @@ TEST_F(PartsTest, RefusalsSayWhyAndLeaveTheTextAsItWas) {
   const sql_fetch *const low_fetch = bad_ptr<sql_fetch>(ULMORA_SQL_PTR_BOUND);
   const sql_rec *const low_rec = bad_ptr<sql_rec>(ULMORA_SQL_PTR_BOUND);
   EXPECT_EQ(sql_where_add_columns_why(low_sql, &good.fetch, &why), SQL_ERR_INTERNAL);
-  EXPECT_STREQ(why, "sql fails the pointer rule");
+  EXPECT_STREQ(why, "a text buffer pointer of 1000 or less");
   EXPECT_EQ(sql_where_add_rec_values_why(nullptr, &good.rec, SQL_WHERE_DOLLAR, 1, &why),
             SQL_ERR_INTERNAL);
-  EXPECT_STREQ(why, "sql fails the pointer rule");
+  EXPECT_STREQ(why, "a text buffer pointer of 1000 or less");
   why = nullptr;
   EXPECT_EQ(sql_where_add_columns_why(&sql, low_fetch, &why), SQL_ERR_INTERNAL);
-  EXPECT_STREQ(why, "the list fails the pointer rule");
+  EXPECT_STREQ(why, "a list pointer of 1000 or less");
   why = nullptr;
   EXPECT_EQ(sql_where_add_rec_columns_why(&sql, nullptr, &why), SQL_ERR_INTERNAL);
-  EXPECT_STREQ(why, "the list fails the pointer rule");
+  EXPECT_STREQ(why, "a list pointer of 1000 or less");
   why = nullptr;
   EXPECT_EQ(sql_where_add_rec_assignments_why(&sql, low_rec, SQL_WHERE_DOLLAR, 1, &why),
             SQL_ERR_INTERNAL);
-  EXPECT_STREQ(why, "the list fails the pointer rule");
+  EXPECT_STREQ(why, "a list pointer of 1000 or less");
   EXPECT_EQ(sql_where_add_rec_values(&sql, nullptr, SQL_WHERE_DOLLAR, 1), SQL_ERR_INTERNAL);
   EXPECT_EQ(sql_where_add_rec_assignments(nullptr, &good.rec, SQL_WHERE_DOLLAR, 1),
             SQL_ERR_INTERNAL);
