@@ -669,9 +669,9 @@ ULMORA_SQL_API int sql__utils_set_ascii_cond_not_sensitive(sql_search *search);
 
 /** Adds a column-to-column condition to a search.
 ** The next free slot of search receives table.name compared by op with
-** table2.name2, and is_field 1. The table names are stored lowered (after a cut to 64 characters),
-** the column names as given. #SQL_OP_LIKE with a name that holds no "*" is stored as
-** #SQL_OP_EQ. Texts longer than their fields are cut as in
+** table2.name2, and is_field 1. The table names are stored lowered (after a cut to
+** 64 characters), the column names as given. #SQL_OP_LIKE with a name that holds no
+** "*" is stored as #SQL_OP_EQ. Texts longer than their fields are cut as in
 ** sql__utils_build_ascii_cond(), with a report and #SQL_OK all the same, and any
 ** text is stored: check the names with sql__utils_val_sql_id() first, which also
 ** holds them to their length.

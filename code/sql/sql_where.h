@@ -447,10 +447,10 @@ static inline int sql_where_append(sql_str *sql, const sql_search *search, int s
 ** entry or a negative number of them (a part of nothing is no SQL), a style or first
 ** that sql_where_add_placeholder() refuses and a first that leaves no room for a
 ** number per entry; with #SQL_ERR_BAD_ID an empty name, as sql_where_add_name() does;
-** it answers #SQL_ERR_NO_MEMORY when the text cannot grow (with the module's report). On any failure the text is as it was before the
-** call (its block may have grown). Each has a second form, named with _why, that
-** also answers a short reason for a failure in *why when why is not null (on
-** success *why is not written).
+** it answers #SQL_ERR_NO_MEMORY when the text cannot grow (with the module's
+** report). On any failure the text is as it was before the call (its block may have
+** grown). Each has a second form, named with _why, that also answers a short reason
+** for a failure in *why when why is not null (on success *why is not written).
 ** @{ */
 
 /** @cond */
