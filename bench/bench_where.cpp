@@ -97,7 +97,7 @@ void hand_value(char *out, const char *v, bool like) {
   const size_t n = field_len(v, ULMORA_SQL_VALUE_MAX_LEN);
   for (size_t i = 0; i < n; i++) {
     const char c = v[i];
-    if (like && (c == '%' || c == '_' || c == '\\')) *out++ = '\\';
+    if (like && (c == '%' || c == '_' || c == '!')) *out++ = '!';
     *out++ = like && c == '*' ? '%' : c;
   }
   *out = '\0';
@@ -136,7 +136,7 @@ BENCH_NOINLINE int by_hand(sql_str *sql, const sql_search *s, sql_where *w) {
       sql__utils_add_str(sql, buf + sizeof buf - n, n);
       if (lower) sql__utils_add_str(sql, ")", 1);
     }
-    if (like) sql__utils_add_str(sql, " ESCAPE '\\'", 11);
+    if (like) sql__utils_add_str(sql, " ESCAPE '!'", 11);
   }
   return SQL_OK;
 }
@@ -185,7 +185,7 @@ BENCH_NOINLINE int on_string(std::string &out, const sql_search *s, sql_where *w
       out.append(buf + sizeof buf - n, (size_t)n);
       if (lower) out += ')';
     }
-    if (like) out += " ESCAPE '\\'";
+    if (like) out += " ESCAPE '!'";
   }
   return SQL_OK;
 }

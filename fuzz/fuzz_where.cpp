@@ -43,7 +43,7 @@ std::string column(const std::string &table, const std::string &name, bool lower
 std::string pattern(const std::string &value) {
   std::string out;
   for (char c : value) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    if (c == '%' || c == '_' || c == '!') out += '!';
     out += c == '*' ? '%' : c;
   }
   return out;
@@ -58,7 +58,7 @@ std::string placeholder(int style, int number) {
 const char *const kOps[] = {"=", "LIKE", "!=", "<", "<=", ">", ">=", "IS NULL"};
 
 /* What follows a LIKE condition: the escape character, a string literal. */
-constexpr char kEscape[] = " ESCAPE '\\'";
+constexpr char kEscape[] = " ESCAPE '!'";
 
 struct Expect {
   int status = SQL_OK;

@@ -17,10 +17,9 @@
 ** "table"."name" < "table2"."name2"        column to column (is_field)
 ** "table"."name" IS NULL                   SQL_OP_IS_NULL, either kind: no value
 ** lower("table"."name") = lower($1)        case-insensitive (not_sensitive)
-** "table"."name" LIKE $1 ESCAPE <esc>      SQL_OP_LIKE
+** "table"."name" LIKE $1 ESCAPE '!'        SQL_OP_LIKE
 ** @endcode
-** The operator texts are the module's (sql__utils_get_asc_op()); `<esc>` stands for
-** the string literal of one backslash, between single quotes.
+** The operator texts are the module's (sql__utils_get_asc_op()).
 **
 ** @par Refusals
 ** Each function answers a status; its second form, named with _why, takes a last
@@ -37,10 +36,10 @@
 **
 ** @par Patterns
 ** A LIKE value becomes a pattern: the search's wildcard, the asterisk, becomes a
-** percent sign, and a percent sign, underscore or backslash of the value stands
-** for itself, escaped by a backslash, the escape character that the statement
-** names. The builders store #SQL_OP_LIKE only for a value that holds an asterisk;
-** without one the condition is an equality.
+** percent sign, and a percent sign, underscore or exclamation mark of the value
+** stands for itself, escaped by an exclamation mark, the escape character that the
+** statement names (a backslash needs no escape). The builders store #SQL_OP_LIKE
+** only for a value that holds an asterisk; without one the condition is an equality.
 **
 ** @par What the database must be told
 ** - SQLite's LIKE ignores the case of ASCII letters unless the connection has run
@@ -54,11 +53,10 @@
 **   that a caller writes unqualified with sql_where_add_name() may silently become a
 **   constant. On each SQLite connection call sqlite3_db_config() with
 **   SQLITE_DBCONFIG_DQS_DML and SQLITE_DBCONFIG_DQS_DDL set to 0, or qualify every name.
-** - The escape is a string literal of one backslash, as standard SQL, SQLite and
-**   PostgreSQL with standard_conforming_strings on (its default) read it. Keep it on:
-**   with it off the backslash escapes the closing quote, so a LIKE condition no
-**   longer parses, and the literal runs on to the next single quote: a name holding
-**   one, unchecked, becomes SQL, which quoting no longer prevents.
+** - The escape '!' is the only literal the renderer writes, and no string-literal
+**   syntax treats its character specially: it reads the same whatever PostgreSQL's
+**   standard_conforming_strings says. Keep that setting on (its default) all the
+**   same: a program's own literals depend on it.
 ** - The values are bound as texts, which each database reads its own way. PostgreSQL
 **   reads a text as the column's type and refuses the whole statement when it cannot
 **   ('', '1.0' or '1e1' against an integer column, '1e400' against a real one), where
@@ -104,8 +102,8 @@ typedef struct sql_where {
 /* The renderer's own steps; not part of the interface. */
 
 /* The escape character of the LIKE patterns, and the text that names it after LIKE. */
-#define SQL_WHERE_ESCAPE '\\'
-#define SQL_WHERE_ESCAPE_TEXT " ESCAPE '\\'"
+#define SQL_WHERE_ESCAPE '!'
+#define SQL_WHERE_ESCAPE_TEXT " ESCAPE '!'"
 
 /* Conversions, written as C++ casts in C++, so that the header compiles warning-free
 ** where C++ programs forbid the C form (-Wold-style-cast); and the null of reasons. */

@@ -125,11 +125,10 @@ TEST_F(CppWhereTest, TheExamplesClauseWordForWord) {
   sql::str text;
   sql::where_values values;
   ASSERT_TRUE(text.append_where(search, sql::placeholder::dollar, 1, values).ok());
-  EXPECT_EQ(
-      text.view(),
-      " WHERE \"trips\".\"traveller\" LIKE $1 ESCAPE '\\' AND lower(\"trips\".\"city\") = "
-      "lower($2) AND \"trips\".\"spent\" <= $3 AND \"trips\".\"spent\" < "
-      "\"trips\".\"budget\"");
+  EXPECT_EQ(text.view(),
+            " WHERE \"trips\".\"traveller\" LIKE $1 ESCAPE '!' AND lower(\"trips\".\"city\") = "
+            "lower($2) AND \"trips\".\"spent\" <= $3 AND \"trips\".\"spent\" < "
+            "\"trips\".\"budget\"");
   ASSERT_EQ(values.size(), 3);
   EXPECT_EQ(values[0], "%a%");
   EXPECT_EQ(values[1], "berlin");

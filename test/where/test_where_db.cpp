@@ -50,6 +50,7 @@ const std::vector<Row> kRows = {
     {10, {}, "Berlin", 0, 0, {}, {}},
     {11, "Zoe", "paris", 700, 650, "50%", {}},
     {12, "anna", "Berlin", 420.5, 600, "a\\_b", {}},
+    {13, "Wow!", "Lyon", 75, 100, "a!_b", {}},
 };
 
 /* The second table, for conditions between the tables. */
@@ -152,11 +153,16 @@ const std::vector<Case> &cases() {
       {"LIKE: a _ of the value is no wildcard",
        [](Search &s) { s.value(F, "name", SQL_OP_LIKE, "*_*"); },
        [](const Row &r, const Plan &) { return has(r.name, "_"); }},
-      {"LIKE: a \\ of the value is no escape",
+      {"LIKE: a \\ of the value stands for itself",
        [](Search &s) { s.value(F, "name", SQL_OP_LIKE, "*\\*"); },
        [](const Row &r, const Plan &) { return has(r.name, "\\"); }},
       {"LIKE: a \\ before a _", [](Search &s) { s.value(F, "note", SQL_OP_LIKE, "*\\_*"); },
        [](const Row &r, const Plan &) { return has(r.note, "\\_"); }},
+      {"LIKE: a ! of the value is no escape",
+       [](Search &s) { s.value(F, "name", SQL_OP_LIKE, "*!*"); },
+       [](const Row &r, const Plan &) { return has(r.name, "!"); }},
+      {"LIKE: a ! before a _", [](Search &s) { s.value(F, "note", SQL_OP_LIKE, "*!_*"); },
+       [](const Row &r, const Plan &) { return has(r.note, "!_"); }},
       {"LIKE: a quote", [](Search &s) { s.value(F, "name", SQL_OP_LIKE, "*'*"); },
        [](const Row &r, const Plan &) { return has(r.name, "'"); }},
       {"LIKE: double quotes", [](Search &s) { s.value(F, "note", SQL_OP_LIKE, "*\"hi\"*"); },
@@ -445,43 +451,51 @@ TEST_F(WhereDbTest, AnUnknownQuotedNameIsRefusedOnceTheFallbackIsOff) {
   ASSERT_TRUE(where_db::set_quoted_string_fallback(false, &error)) << error;
 }
 
-/* The escape of the LIKE patterns is the literal of one backslash, as standard SQL
-** reads it, and PostgreSQL with standard_conforming_strings on (its default). With it
-** off the backslash escapes the closing quote: a LIKE condition alone no longer parses,
-** and the literal runs on to the next single quote, so that an unchecked name holding
-** one becomes SQL, here a condition true for every row. */
-TEST_F(WhereDbTest, TheEscapeLiteralNeedsStandardConformingStrings) {
+/* The escape '!' is the renderer's one literal, and no string-literal syntax treats its
+** character specially: with PostgreSQL's standard_conforming_strings off, as with it
+** on, a LIKE condition finds its rows, a backslash of its pattern included, and an
+** unchecked name holding single quotes stays a quoted name that runs nothing. */
+TEST_F(WhereDbTest, TheEscapeLiteralReadsTheSameWhateverStandardConformingStrings) {
   ASSERT_NO_FATAL_FAILURE(make_fixture());
-  Search like(Search::Names::checked), hostile(Search::Names::checked);
+  Search like(Search::Names::checked), slash(Search::Names::checked),
+      hostile(Search::Names::checked);
   like.value(F, "name", SQL_OP_LIKE, "*a*");
+  slash.value(F, "note", SQL_OP_LIKE, "*\\_*").value(F, "name", SQL_OP_LIKE, "*n*");
   hostile.value(F, "name", SQL_OP_LIKE, "*a*")
       .value(F, "city", SQL_OP_EQ, "zz")
       .unchecked_name("'::char OR $2>''--");
-  std::vector<std::string> like_values, hostile_values;
+  std::vector<std::string> like_values, slash_values, hostile_values;
   const std::string like_text = query(like.s, SQL_WHERE_DOLLAR, false, &like_values);
+  const std::string slash_text = query(slash.s, SQL_WHERE_DOLLAR, false, &slash_values);
   const std::string hostile_text = query(hostile.s, SQL_WHERE_DOLLAR, false, &hostile_values);
-  std::vector<int> ids;
-  std::string error;
-  EXPECT_TRUE(where_db::run(like_text, SQL_WHERE_DOLLAR, pointers(like_values), &ids, &error))
-      << error;
-  EXPECT_EQ(ids, (std::vector<int>{1, 3, 5, 6, 9, 12}));
-  ids.clear();
-  EXPECT_FALSE(
-      where_db::run(hostile_text, SQL_WHERE_DOLLAR, pointers(hostile_values), &ids, &error))
-      << hostile_text;
-  EXPECT_TRUE(ids.empty());
+  const auto check = [&](const char *setting) {
+    SCOPED_TRACE(setting);
+    std::vector<int> ids;
+    std::string error;
+    EXPECT_TRUE(where_db::run(like_text, SQL_WHERE_DOLLAR, pointers(like_values), &ids, &error))
+        << like_text << "\n"
+        << error;
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 5, 6, 9, 12}));
+    ids.clear();
+    EXPECT_TRUE(
+        where_db::run(slash_text, SQL_WHERE_DOLLAR, pointers(slash_values), &ids, &error))
+        << slash_text << "\n"
+        << error;
+    EXPECT_EQ(ids, (std::vector<int>{12}));
+    ids.clear();
+    EXPECT_FALSE(
+        where_db::run(hostile_text, SQL_WHERE_DOLLAR, pointers(hostile_values), &ids, &error))
+        << hostile_text;
+    EXPECT_NE(error.find("'::char OR $2>''--"), std::string::npos) << error;
+    EXPECT_TRUE(ids.empty()) << "the name's text ran as SQL";
+  };
+  check("as the database starts");
   if (where_db::kind() != where_db::Kind::postgres) return;
+  std::string error;
   ASSERT_TRUE(where_db::run("SET standard_conforming_strings = off", SQL_WHERE_DOLLAR, {},
                             nullptr, &error))
       << error;
-  EXPECT_FALSE(where_db::run(like_text, SQL_WHERE_DOLLAR, pointers(like_values), &ids, &error))
-      << like_text;
-  EXPECT_TRUE(ids.empty());
-  EXPECT_TRUE(
-      where_db::run(hostile_text, SQL_WHERE_DOLLAR, pointers(hostile_values), &ids, &error))
-      << hostile_text << "\n"
-      << error;
-  EXPECT_EQ(ids.size(), kRows.size()) << "the name's text ran as SQL";
+  check("standard_conforming_strings off");
   ASSERT_TRUE(where_db::run("SET standard_conforming_strings = on", SQL_WHERE_DOLLAR, {},
                             nullptr, &error))
       << error;

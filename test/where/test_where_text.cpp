@@ -110,12 +110,12 @@ TEST_F(WhereTest, EveryKindOfConditionInEveryStyle) {
        1,
        " WHERE \"t\".\"c\" IS NULL",
        {}},
-      {"LIKE: * to %, and %, _ and \\ escaped",
-       [](Search &s) { s.value("t", "c", SQL_OP_LIKE, "*a_b%c\\d*"); },
+      {"LIKE: * to %, and %, _ and ! escaped, a backslash as it stands",
+       [](Search &s) { s.value("t", "c", SQL_OP_LIKE, "*a_b%c!d\\e\\%*"); },
        SQL_WHERE_DOLLAR,
        1,
-       " WHERE \"t\".\"c\" LIKE $1 ESCAPE '\\'",
-       {"%a\\_b\\%c\\\\d%"}},
+       " WHERE \"t\".\"c\" LIKE $1 ESCAPE '!'",
+       {"%a!_b!%c!!d\\e\\!%%"}},
       {"LIKE without * is stored as =, its value as it stands",
        [](Search &s) { s.value("t", "c", SQL_OP_LIKE, "a_b%"); },
        SQL_WHERE_DOLLAR,
@@ -126,8 +126,8 @@ TEST_F(WhereTest, EveryKindOfConditionInEveryStyle) {
        [](Search &s) { s.value("t", "c", SQL_OP_EQ, "a_b").op(SQL_OP_LIKE); },
        SQL_WHERE_QUESTION,
        1,
-       " WHERE \"t\".\"c\" LIKE ? ESCAPE '\\'",
-       {"a\\_b"}},
+       " WHERE \"t\".\"c\" LIKE ? ESCAPE '!'",
+       {"a!_b"}},
       {"quotes in a value stay in the value",
        [](Search &s) { s.value("t", "c", SQL_OP_EQ, "x' OR 'a'='a\"--"); },
        SQL_WHERE_DOLLAR,
@@ -144,7 +144,7 @@ TEST_F(WhereTest, EveryKindOfConditionInEveryStyle) {
        [](Search &s) { s.value("t", "c", SQL_OP_LIKE, "B*").not_sensitive(); },
        SQL_WHERE_QUESTION,
        1,
-       " WHERE lower(\"t\".\"c\") LIKE lower(?) ESCAPE '\\'",
+       " WHERE lower(\"t\".\"c\") LIKE lower(?) ESCAPE '!'",
        {"B%"}},
       {"column to column, table names lowered by the builder",
        [](Search &s) { s.field("Orders", "Id", SQL_OP_LT, "Items", "Order"); },
@@ -162,7 +162,7 @@ TEST_F(WhereTest, EveryKindOfConditionInEveryStyle) {
        [](Search &s) { s.field("a", "b", SQL_OP_EQ, "c", "d").op(SQL_OP_LIKE); },
        SQL_WHERE_DOLLAR,
        1,
-       " WHERE \"a\".\"b\" LIKE \"c\".\"d\" ESCAPE '\\'",
+       " WHERE \"a\".\"b\" LIKE \"c\".\"d\" ESCAPE '!'",
        {}},
       {"a quote in a name doubled",
        [](Search &s) { s.value("a\"b", "\"", SQL_OP_EQ, "v"); },
@@ -213,7 +213,7 @@ TEST_F(WhereTest, EveryKindOfConditionInEveryStyle) {
 TEST_F(WhereTest, TheTextDoesNotDependOnTheValues) {
   Search s;
   s.value("t", "a", SQL_OP_EQ, "x' OR 1=1 --")
-      .value("t", "b", SQL_OP_LIKE, "*%_\\*")
+      .value("t", "b", SQL_OP_LIKE, "*%_!\\*")
       .not_sensitive()
       .value("t", "c", SQL_OP_LT, "$9 OR 1=1");
   sql_search other = s.s;
@@ -228,7 +228,7 @@ TEST_F(WhereTest, TheTextDoesNotDependOnTheValues) {
     for (int v = 0; v < wa.num_values; v++)
       EXPECT_EQ(std::strstr(a.s, wa.values[v]), nullptr) << wa.values[v];
     EXPECT_EQ(values_of(wa),
-              (std::vector<std::string>{"x' OR 1=1 --", "%\\%\\_\\\\%", "$9 OR 1=1"}));
+              (std::vector<std::string>{"x' OR 1=1 --", "%!%!_!!\\%", "$9 OR 1=1"}));
     EXPECT_EQ(sql__utils_free_str(&a), SQL_OK);
     EXPECT_EQ(sql__utils_free_str(&b), SQL_OK);
   }
@@ -245,7 +245,7 @@ TEST_F(WhereTest, AFullSearchAndTheLongestPattern) {
   ASSERT_EQ(sql_where_append(&sql, &s.s, SQL_WHERE_DOLLAR, 1, &w), SQL_OK);
   ASSERT_EQ(w.num_values, ULMORA_SQL_MAX_CONDS);
   std::string escaped = "%";
-  for (int i = 1; i < ULMORA_SQL_VALUE_MAX_LEN; i++) escaped += "\\%";
+  for (int i = 1; i < ULMORA_SQL_VALUE_MAX_LEN; i++) escaped += "!%";
   EXPECT_EQ(w.values[0], escaped);
   EXPECT_EQ(std::strlen(w.values[0]), (size_t)ULMORA_SQL_WHERE_VALUE_SIZE - 2);
   EXPECT_NE(text_of(sql).find(" AND \"t\".\"c\" = $20"), std::string::npos);
@@ -282,7 +282,7 @@ TEST_F(WhereTest, FieldsAreReadNoFurtherThanTheirSizes) {
   ASSERT_EQ(sql_where_append(&sql, &s, SQL_WHERE_QUESTION, 1, &w), SQL_OK);
   const std::string id = "\"" + std::string(ULMORA_SQL_ID_MAX_LEN, 'x') + "\"";
   expect_text(sql, " WHERE " + id + "." + id + " = ? AND " + id + "." + id + " = " + id + "." +
-                       id + " AND " + id + "." + id + " LIKE ? ESCAPE '\\'");
+                       id + " AND " + id + "." + id + " LIKE ? ESCAPE '!'");
   const std::string value(ULMORA_SQL_VALUE_MAX_LEN, 'x');
   EXPECT_EQ(values_of(w), (std::vector<std::string>{value, value}));
   EXPECT_EQ(sql__utils_free_str(&sql), SQL_OK);
@@ -308,7 +308,7 @@ TEST_F(WhereTest, TheLongestConditionFitsItsBuffer) {
   ASSERT_EQ(sql_where_append(&sql, &s, SQL_WHERE_DOLLAR, 1, &w), SQL_OK);
   const std::string id = "\"" + std::string(2 * ULMORA_SQL_ID_MAX_LEN, '"') + "\"";
   const std::string side = "lower(" + id + "." + id + ")";
-  const std::string cond = side + " LIKE " + side + " ESCAPE '\\'";
+  const std::string cond = side + " LIKE " + side + " ESCAPE '!'";
   expect_text(sql, " WHERE " + cond + " AND " + cond);
   EXPECT_LE((" WHERE " + cond).size(), (size_t)SQL_WHERE_COND_SIZE);
   EXPECT_EQ(w.num_values, 0);
@@ -645,9 +645,9 @@ TEST_F(WhereTest, APatternEscapesOnlyItsThreeCharacters) {
     sql_str sql{};
     sql_where w;
     ASSERT_EQ(sql_where_append(&sql, &s.s, SQL_WHERE_QUESTION, 1, &w), SQL_OK);
-    const std::string one = c == '*'                            ? std::string("%")
-                            : c == '%' || c == '_' || c == '\\' ? std::string("\\") + c
-                                                                : std::string(1, c);
+    const std::string one = c == '*'                           ? std::string("%")
+                            : c == '%' || c == '_' || c == '!' ? std::string("!") + c
+                                                               : std::string(1, c);
     EXPECT_EQ(values_of(w), std::vector<std::string>{"%" + one + one});
     EXPECT_EQ(sql__utils_free_str(&sql), SQL_OK);
   }
