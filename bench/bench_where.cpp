@@ -26,7 +26,7 @@ std::string name(BenchRand &rng) {
 }
 
 std::string value(BenchRand &rng, bool like) {
-  static const char chars[] = "abcdefghijklmnopqrstuvwxyz0123456789 %_.-";
+  static const char chars[] = "abcdefghijklmnopqrstuvwxyz0123456789 %_.-!\\";
   std::string s = like ? "*" : "";
   for (int n = rng.between(1, ULMORA_SQL_VALUE_MAX_LEN - 2); (int)s.size() < n;)
     s += chars[rng.between(0, (int)sizeof chars - 2)];

@@ -29,9 +29,6 @@ const char *const kNames[3] = {nullptr, "dbname=where_utf8", "dbname=where_icu"}
 
 bool connect(const char *info, PGconn **to, std::string *error) {
   *to = PQconnectdb(info);
-  /* The server's warnings (a backslash in a literal) are what a test expects. */
-  PQsetNoticeProcessor(
-      *to, [](void *, const char *) {}, nullptr);
   if (PQstatus(*to) == CONNECTION_OK) return true;
   *error = PQerrorMessage(*to);
   PQfinish(*to);
