@@ -19,6 +19,8 @@
 void register_text_benchmarks();
 void register_merge_benchmarks();
 void register_lookup_benchmarks();
+void register_cpp_benchmarks();
+void register_where_benchmarks();
 void register_results_benchmarks();
 
 namespace {
@@ -116,6 +118,28 @@ std::vector<Ratio> ratio_rows() {
                   "over the same rule written over the services"});
   rows.push_back({"lookup/val_sql_id/library", "lookup/val_sql_id/hand_written", 2.0,
                   "over a hand-written check without the services"});
+  /* The C++ layer over the C calls it wraps, on the same inputs. */
+  for (const char *lookup : {"lookup_command", "lookup_op"})
+    for (const char *form : {"mix", "long"}) {
+      std::string base = std::string("cpp/") + lookup + "/" + form + "/";
+      rows.push_back({base + "library", base + "c_call", 1.05,
+                      std::string(form) == "mix"
+                          ? "views of every length over the C lookup of the same texts"
+                          : "views holding the longest entry, passed as they are"});
+    }
+  for (const char *form : {"short", "long"}) {
+    std::string base = std::string("cpp/append/") + form + "/";
+    rows.push_back({base + "library", base + "c_call", 1.10,
+                    "str::append over sql__utils_add_str with the length given"});
+  }
+  /* The renderer against the same clause written by hand. */
+  for (const char *conds : {"4", "20"}) {
+    std::string base = std::string("where/") + conds + "/";
+    rows.push_back({base + "library", base + "over_module", 0.85,
+                    "over a renderer by hand, a module call per piece"});
+    rows.push_back(
+        {base + "library", base + "std_string", 1.0, "over a renderer by hand on std::string"});
+  }
   return rows;
 }
 
@@ -177,6 +201,8 @@ int main(int argc, char **argv) {
   register_text_benchmarks();
   register_merge_benchmarks();
   register_lookup_benchmarks();
+  register_cpp_benchmarks();
+  register_where_benchmarks();
   register_results_benchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -35,6 +35,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -42,6 +43,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 /** @brief 1 where the compiler is set to allow exceptions, so that check() is declared;
 ** 0 otherwise (e.g. -fno-exceptions). */
@@ -50,6 +52,16 @@
 #else
 #define ULMORA_SQL_CPP_EXCEPTIONS 0
 #endif
+
+/** @cond */
+/* Keeps a function out of line: the long path of a short call, so that the short
+** path needs no frame of its own. */
+#if defined(_MSC_VER)
+#define ULMORA_SQL_CPP_OUT_OF_LINE __declspec(noinline)
+#else
+#define ULMORA_SQL_CPP_OUT_OF_LINE __attribute__((noinline))
+#endif
+/** @endcond */
 
 /** @brief The framework's namespace. */
 namespace ulmora {
@@ -119,59 +131,48 @@ inline std::error_code make_error_code(errc code) noexcept {
   return std::error_code(static_cast<int>(code), category());
 }
 
-/** @brief The status of a call: one of the module's codes, SQL_OK for success.
+/** @brief The status of a call: one of the module's codes, SQL_OK for success, and for
+** a failure the reason, a short constant text that names the argument and the rule
+** ("a value longer than 64 bytes").
 **
 ** [[nodiscard]]: a status left unread is a warning. It converts to std::error_code;
-** check() throws it as std::system_error for a caller who wants exceptions. */
+** check() throws it as std::system_error, the reason in what(), for a caller who
+** wants exceptions. Two statuses compare by their codes alone. */
 class [[nodiscard]] status {
  public:
-  /** @brief Success. */
+  /** Success. */
   constexpr status() noexcept = default;
-  /** @brief The status of a code that a C function of the module returned.
-  ** @param code SQL_OK or an SQL_ERR_* code */
+  /** The status of a code that a C function of the module returned, with no reason. */
   constexpr explicit status(int code) noexcept : code_(code) {}
-  /** @brief The status of a code and its reason, a constant text or null.
-  ** @param code SQL_OK or an SQL_ERR_* code
-  ** @param reason why the call failed */
+  /** The status of a code and the reason of a failure, a constant text or null (a
+  ** success keeps none, so that a call may give the reason of its failure either way). */
   constexpr status(int code, const char *reason) noexcept : code_(code), reason_(reason) {}
-  /** @brief The status of an errc.
-  ** @param code the code */
+  /** The status of an errc, with no reason. */
   constexpr status(errc code) noexcept : code_(static_cast<int>(code)) {}
-  /** @brief The module's code.
-  ** @return SQL_OK or an SQL_ERR_* code */
+  /** The module's code: SQL_OK or an SQL_ERR_* code. */
   constexpr int code() const noexcept { return code_; }
-  /** @brief Whether the call succeeded.
-  ** @return true for SQL_OK */
+  /** Whether the call succeeded (SQL_OK). */
   constexpr bool ok() const noexcept { return code_ == SQL_OK; }
-  /** @brief A short constant text for the code (sql_status_text).
-  ** @return the text, never to be freed */
+  /** The code's short constant text (sql_status_text). */
   const char *text() const noexcept { return sql_status_text(code_); }
-  /** @brief Why the call failed: the reason it was given, or text() when it has none.
-  ** @return a constant text, never to be freed */
-  const char *reason() const noexcept { return reason_ ? reason_ : text(); }
-  /** @brief The code as a std::error_code of category(); SQL_OK gives the value 0,
-  ** which std::error_code reads as no error.
-  ** @return the error code */
+  /** Why the call failed: the reason it was given, or text() when it has none or
+  ** succeeded; a constant, never to be freed. */
+  const char *reason() const noexcept { return reason_ && code_ != SQL_OK ? reason_ : text(); }
+  /** The code as a std::error_code of category(); SQL_OK gives the value 0, which
+  ** std::error_code reads as no error. */
   std::error_code error_code() const noexcept { return std::error_code(code_, category()); }
-  /** @brief The same, as a conversion.
-  ** @return the error code */
+  /** The same, as a conversion. */
   operator std::error_code() const noexcept { return error_code(); }
 #if ULMORA_SQL_CPP_EXCEPTIONS
-  /** @brief Throws std::system_error with error_code() unless the status is SQL_OK:
-  ** the one function of the layer that throws, for a caller who asks for it. */
+  /** Throws std::system_error with error_code() and the reason unless the status is
+  ** SQL_OK: the one function of the layer that throws, for a caller who asks for it. */
   void check() const {
-    if (!ok()) throw std::system_error(error_code());
+    if (!ok()) throw std::system_error(error_code(), reason());
   }
 #endif
-  /** @brief Two statuses of the same code.
-  ** @param a a status
-  ** @param b a status
-  ** @return true when the codes are equal */
+  /** Two statuses of the same code, whatever their reasons. */
   friend constexpr bool operator==(status a, status b) noexcept { return a.code_ == b.code_; }
-  /** @brief Two statuses of different codes.
-  ** @param a a status
-  ** @param b a status
-  ** @return true when the codes differ */
+  /** Two statuses of different codes. */
   friend constexpr bool operator!=(status a, status b) noexcept { return a.code_ != b.code_; }
 
  private:
@@ -180,45 +181,50 @@ class [[nodiscard]] status {
 };
 
 /** @brief A value and the status of the call that made it. A failed call holds the
-** value type's default, so value() is always safe to read.
+** value type's default, so value() is always safe to read. Read from a temporary
+** result, value(), operator* and check() answer the value itself, moved out of it,
+** and operator-> is not offered: nothing of a temporary outlives it.
 ** @tparam T the value's type, default-constructible */
 template <class T>
 class [[nodiscard]] result {
  public:
-  /** @brief Success with a value.
-  ** @param value the value */
-  constexpr result(T value) noexcept : value_(value) {}
-  /** @brief A failure, or success with the default value.
-  ** @param st the status */
+  /** Success with a value. */
+  constexpr result(T value) noexcept : value_(std::move(value)) {}
+  /** A failure (or success with the default value), its reason included. */
   constexpr result(sql::status st) noexcept : status_(st) {}
-  /** @brief A failure of a code.
-  ** @param code the code */
+  /** A failure of a code, with no reason. */
   constexpr result(errc code) noexcept : status_(code) {}
-  /** @brief Whether the call succeeded.
-  ** @return true for SQL_OK */
+  /** Whether the call succeeded (SQL_OK). */
   constexpr bool ok() const noexcept { return status_.ok(); }
-  /** @brief The call's status.
-  ** @return the status */
+  /** The call's status, with the reason of a failure. */
   constexpr sql::status status() const noexcept { return status_; }
-  /** @brief The value; after a failure the type's default.
-  ** @return the value */
-  constexpr const T &value() const noexcept { return value_; }
-  /** @brief The value, or another one after a failure.
-  ** @param other the answer after a failure
-  ** @return the value or other */
-  constexpr T value_or(T other) const noexcept { return ok() ? value_ : other; }
-  /** @brief The value, as with a pointer.
-  ** @return the value */
-  constexpr const T &operator*() const noexcept { return value_; }
-  /** @brief A member of the value.
-  ** @return the value's address */
-  constexpr const T *operator->() const noexcept { return &value_; }
+  /** The value; after a failure the type's default. */
+  constexpr const T &value() const &noexcept { return value_; }
+  /** The value of a temporary, moved out of it. */
+  constexpr T value() &&noexcept { return std::move(value_); }
+  /** The value, or other after a failure. */
+  constexpr T value_or(T other) const &noexcept { return ok() ? value_ : other; }
+  /** The value of a temporary, or other after a failure. */
+  constexpr T value_or(T other) &&noexcept { return ok() ? std::move(value_) : other; }
+  /** The value, as with a pointer. */
+  constexpr const T &operator*() const &noexcept { return value_; }
+  /** The value of a temporary, moved out of it. */
+  constexpr T operator*() &&noexcept { return std::move(value_); }
+  /** A member of the value. */
+  constexpr const T *operator->() const &noexcept { return &value_; }
+  /** No member of a temporary's value: read it through value(). */
+  const T *operator->() const && = delete;
 #if ULMORA_SQL_CPP_EXCEPTIONS
-  /** @brief The value, or std::system_error thrown with the status after a failure.
-  ** @return the value */
-  const T &check() const {
+  /** The value, or std::system_error thrown with the status after a failure. */
+  const T &check() const & {
     status_.check();
     return value_;
+  }
+  /** The value of a temporary, moved out of it, or std::system_error thrown with the
+  ** status after a failure. */
+  T check() && {
+    status_.check();
+    return std::move(value_);
   }
 #endif
 
@@ -315,42 +321,37 @@ struct fixed_access;
 }  // namespace detail
 
 /** @brief A text of at most N - 1 characters in a buffer of its own, always
-** terminated: what the reverse lookups and the identifier check answer.
+** terminated: what the reverse lookups and the identifier check answer. It offers no
+** view of a temporary (view() and the conversion are deleted for one), so that no view
+** outlives the text it shows.
 ** @tparam N the buffer's bytes, terminator included */
 template <std::size_t N>
 class fixed_string {
  public:
   static_assert(N > 0, "room for the terminator");
-  /** @brief The most characters it holds. */
+  /** The most characters it holds. */
   static constexpr std::size_t capacity = N - 1;
-  /** @brief The empty text. */
+  /** The empty text. */
   constexpr fixed_string() noexcept = default;
-  /** @brief The terminated text.
-  ** @return the text, valid as long as this object */
+  /** The terminated text, valid as long as this object. */
   constexpr const char *c_str() const noexcept { return text_; }
-  /** @brief The text as a view.
-  ** @return a view of size() characters */
-  constexpr std::string_view view() const noexcept { return std::string_view(text_, size_); }
-  /** @brief The same, as a conversion.
-  ** @return the view */
-  constexpr operator std::string_view() const noexcept { return view(); }
-  /** @brief The number of characters.
-  ** @return the length */
+  /** The text as a view of size() characters, valid as long as this object. */
+  constexpr std::string_view view() const &noexcept { return std::string_view(text_, size_); }
+  /** No view of a temporary, which would end before the view. */
+  std::string_view view() const && = delete;
+  /** The text as a view, as a conversion. */
+  constexpr operator std::string_view() const &noexcept { return view(); }
+  /** No view of a temporary, which would end before the view. */
+  operator std::string_view() const && = delete;
+  /** The number of characters. */
   constexpr std::size_t size() const noexcept { return size_; }
-  /** @brief Whether it holds no character.
-  ** @return true when empty */
+  /** Whether it holds no character. */
   constexpr bool empty() const noexcept { return size_ == 0; }
-  /** @brief Equality with a text.
-  ** @param a the fixed text
-  ** @param b a text
-  ** @return true when the characters are the same */
+  /** Equality with a text. */
   friend constexpr bool operator==(const fixed_string &a, std::string_view b) noexcept {
     return a.view() == b;
   }
-  /** @brief Inequality with a text.
-  ** @param a the fixed text
-  ** @param b a text
-  ** @return true when the characters differ */
+  /** Inequality with a text. */
   friend constexpr bool operator!=(const fixed_string &a, std::string_view b) noexcept {
     return a.view() != b;
   }
@@ -402,15 +403,37 @@ struct fixed_access {
   }
 };
 
-/** @brief The most characters of a view that a fixed buffer of cap bytes takes with
-** its terminator, copied and terminated: the part of a view that a lookup needs.
-** @param text the view
-** @param buf the buffer
-** @param cap its bytes */
-inline void copy_prefix(std::string_view text, char *buf, std::size_t cap) noexcept {
-  const std::size_t n = text.size() < cap - 1 ? text.size() : cap - 1;
-  if (n) std::memcpy(buf, text.data(), n);
-  buf[n] = '\0';
+/* The reasons that more than one refusal gives. */
+inline constexpr char gate_refused[] = "the trace gate refused";
+inline constexpr char could_not_grow[] = "the text could not grow";
+inline constexpr char empty_name[] = "an empty name";
+
+/* Copies n characters, fewer than 16, in at most two fixed-size copies that may
+** overlap, so that the compiler writes neither a call nor a byte loop. */
+inline void copy_short(char *to, const char *from, std::size_t n) noexcept {
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
+/* The text that a lookup of a table whose longest entry has Size - 1 characters
+** reads: the view itself when it is at least that long, for the C lookups read no
+** further; else a terminated copy of it in buf. */
+template <std::size_t Size>
+inline const char *lookup_text(std::string_view text, char (&buf)[Size]) noexcept {
+  static_assert(Size <= 17, "copy_short copies fewer than 16 characters");
+  if (text.size() >= Size - 1) return text.data();
+  copy_short(buf, text.data(), text.size());
+  buf[text.size()] = '\0';
+  return buf;
 }
 
 /** @brief A count of a record within 0 and the slots it has.
@@ -421,12 +444,42 @@ constexpr int bounded(int count, int slots) noexcept {
   return count < 0 ? 0 : (count > slots ? slots : count);
 }
 
+/* A word of a text, and the bits of it that mark a zero byte once masked by highs():
+** for each byte, its top bit is set in (w - ones) & ~w when the byte is zero, and is
+** set for no byte of a word that has none. */
+template <class Word>
+inline Word zero_marks(const char *at) noexcept {
+  constexpr Word ones = static_cast<Word>(~Word(0)) / 0xff;
+  Word w;
+  std::memcpy(&w, at, sizeof w);
+  return (w - ones) & ~w;
+}
+template <class Word>
+constexpr Word highs() noexcept {
+  return static_cast<Word>(static_cast<Word>(~Word(0)) / 0xff << 7);
+}
+
+/* The longest view that holds_nul() reads in words; a longer one goes to memchr. */
+constexpr std::size_t word_scan_max = 64;
+
 /** @brief Whether a view holds a terminator, which the C functions would take for the
-** end of the text.
+** end of the text. A view of up to word_scan_max characters is read in words, the
+** last of which may overlap the one before, with no call.
 ** @param text the view
 ** @return true when it holds a '\0' */
 inline bool holds_nul(std::string_view text) noexcept {
-  return !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr;
+  const char *p = text.data();
+  const std::size_t n = text.size();
+  if (n > word_scan_max) return std::memchr(p, '\0', n) != nullptr;
+  if (n >= 8) {
+    std::uint64_t marks = zero_marks<std::uint64_t>(p + n - 8);
+    for (std::size_t i = 0; i + 8 < n; i += 8) marks |= zero_marks<std::uint64_t>(p + i);
+    return (marks & highs<std::uint64_t>()) != 0;
+  }
+  if (n >= 4)
+    return ((zero_marks<std::uint32_t>(p) | zero_marks<std::uint32_t>(p + n - 4)) &
+            highs<std::uint32_t>()) != 0;
+  return n > 0 && (p[0] == '\0' || p[n / 2] == '\0' || p[n - 1] == '\0');
 }
 
 }  // namespace detail
@@ -479,27 +532,20 @@ inline char *duplicate(std::string_view text) noexcept {
 ** ends. */
 class buffer {
  public:
-  /** @brief No block. */
+  /** No block. */
   buffer() noexcept = default;
-  /** @brief Takes a block of the services; the buffer frees it.
-  ** @param block the block, or null
-  ** @param bytes its size */
+  /** Takes a block of the services, of bytes bytes, or null; the buffer frees it. */
   buffer(void *block, std::size_t bytes) noexcept : block_(block), size_(block ? bytes : 0) {}
-  /** @brief A new block.
-  ** @param bytes its size
-  ** @return the owner, empty (get() null) when the services fail */
+  /** A new block of bytes bytes; an empty owner (get() null) when the services fail. */
   static buffer make(std::size_t bytes) noexcept { return buffer(allocate(bytes), bytes); }
   buffer(const buffer &) = delete;
   buffer &operator=(const buffer &) = delete;
-  /** @brief Takes the other's block.
-  ** @param other left empty */
+  /** Takes the other's block, leaving it empty. */
   buffer(buffer &&other) noexcept : block_(other.block_), size_(other.size_) {
     other.block_ = nullptr;
     other.size_ = 0;
   }
-  /** @brief Frees its block and takes the other's.
-  ** @param other left empty
-  ** @return this */
+  /** Frees its block and takes the other's, leaving it empty. */
   buffer &operator=(buffer &&other) noexcept {
     if (this != &other) {
       deallocate(block_);
@@ -510,19 +556,15 @@ class buffer {
     }
     return *this;
   }
-  /** @brief Frees the block. */
+  /** Frees the block. */
   ~buffer() { deallocate(block_); }
-  /** @brief The block.
-  ** @return it, or null */
+  /** The block, or null. */
   void *get() const noexcept { return block_; }
-  /** @brief Its size.
-  ** @return the bytes, 0 without a block */
+  /** Its size in bytes, 0 without a block. */
   std::size_t size() const noexcept { return size_; }
-  /** @brief Whether there is a block.
-  ** @return true with a block */
+  /** Whether there is a block. */
   explicit operator bool() const noexcept { return block_ != nullptr; }
-  /** @brief Hands the block over, to a record that will own it.
-  ** @return the block, which the buffer no longer frees */
+  /** Hands the block over, to a record that will own it: the buffer no longer frees it. */
   void *release() noexcept {
     void *block = block_;
     block_ = nullptr;
@@ -555,17 +597,19 @@ struct command_match {
 };
 
 /** @brief The statement keyword at the start of a text (sql__utils_get_command):
-** letters compared without regard to case, blanks significant.
-** @param text the text; only its first characters, as many as the longest keyword
-** has, are read
+** letters compared without regard to case, blanks significant. A view of 16
+** characters or more, the longest keyword's, is passed as it is, since the module
+** reads no further; a shorter one is copied and terminated first.
+** @param text the text, of any length
 ** @return the match (code none when there is no keyword); SQL_ERR_INTERNAL when the
-** trace gate refuses */
+** trace gate refuses, the match then the default one */
 inline result<command_match> lookup_command(std::string_view text) noexcept {
   char buf[ULMORA_SQL_ASC_COMMAND_SIZE];
-  detail::copy_prefix(text, buf, sizeof buf);
   int code = -1, len = 0;
   unsigned char flag = 0;
-  const status st(sql__utils_get_command(buf, &code, &len, &flag));
+  const status st =
+      status(sql__utils_get_command(detail::lookup_text(text, buf), &code, &len, &flag),
+             detail::gate_refused);
   if (!st.ok()) return st;
   return command_match{static_cast<command>(code), static_cast<std::size_t>(len), flag != 0};
 }
@@ -577,19 +621,20 @@ struct op_match {
 };
 
 /** @brief The comparison operator at the start of a text (sql__utils_get_op): "<="
-** before "<", letters compared without regard to case, blanks significant.
-** @param text the text; only its first characters, as many as the longest operator
-** has, are read
+** before "<", letters compared without regard to case, blanks significant. A view of
+** 7 characters or more, the longest operator's, is passed as it is, since the module
+** reads no further; a shorter one is copied and terminated first.
+** @param text the text, of any length
 ** @return the match (code none when there is no operator); SQL_ERR_INTERNAL when
-** the trace gate refuses */
+** the trace gate refuses, the match then the default one */
 inline result<op_match> lookup_op(std::string_view text) noexcept {
   char buf[ULMORA_SQL_ASC_OP_SIZE];
-  detail::copy_prefix(text, buf, sizeof buf);
+  const char *at = detail::lookup_text(text, buf);
   int code = -1;
-  const char *next = buf;
-  const status st(sql__utils_get_op(buf, &code, &next));
+  const char *next = at;
+  const status st = status(sql__utils_get_op(at, &code, &next), detail::gate_refused);
   if (!st.ok()) return st;
-  return op_match{static_cast<op>(code), static_cast<std::size_t>(next - buf)};
+  return op_match{static_cast<op>(code), static_cast<std::size_t>(next - at)};
 }
 
 /** @brief The keyword of a command (sql__utils_get_asc_command), trailing blank
@@ -599,7 +644,8 @@ inline result<op_match> lookup_op(std::string_view text) noexcept {
 ** gate refuses */
 inline result<command_string> command_text(command code) noexcept {
   char buf[ULMORA_SQL_ASC_COMMAND_SIZE] = "";
-  const status st(sql__utils_get_asc_command(code_of(code), buf));
+  const status st = status(sql__utils_get_asc_command(code_of(code), buf),
+                           "a command of no keyword, or the trace gate refused");
   if (!st.ok()) return st;
   return detail::fixed_access::from<command_string>(buf);
 }
@@ -611,7 +657,9 @@ inline result<command_string> command_text(command code) noexcept {
 ** trace gate refuses */
 inline result<type_string> type_text(dialect names, column_type type) noexcept {
   char buf[ULMORA_SQL_ASC_TYPE_SIZE] = "";
-  const status st(sql__utils_get_asc_type(code_of(names), code_of(type), buf));
+  const int code = sql__utils_get_asc_type(code_of(names), code_of(type), buf);
+  const status st = status(
+      code, code == SQL_ERR_NO_TYPE ? "a dialect and type of no name" : detail::gate_refused);
   if (!st.ok()) return st;
   return detail::fixed_access::from<type_string>(buf);
 }
@@ -622,7 +670,9 @@ inline result<type_string> type_text(dialect names, column_type type) noexcept {
 ** the trace gate refuses */
 inline result<op_string> op_text(op code) noexcept {
   char buf[ULMORA_SQL_ASC_OP_SIZE] = "";
-  const status st(sql__utils_get_asc_op(code_of(code), buf));
+  const int st_code = sql__utils_get_asc_op(code_of(code), buf);
+  const status st = status(
+      st_code, st_code == SQL_ERR_NO_OP ? "an operator of no text" : detail::gate_refused);
   if (!st.ok()) return st;
   return detail::fixed_access::from<op_string>(buf);
 }
@@ -638,18 +688,20 @@ inline result<op_string> op_text(op code) noexcept {
 ** characters or more cannot be copied (the copy of a long name comes from the
 ** services) */
 inline result<identifier> check_identifier(std::string_view name, const char *label) noexcept {
-  if (detail::holds_nul(name)) return errc::bad_id;
+  if (detail::holds_nul(name)) return status(SQL_ERR_BAD_ID, "a name holding a zero byte");
   char local[64];
   buffer long_copy;
   char *text = local;
   if (name.size() >= sizeof local) {
     long_copy = buffer::make(name.size() + 1);
-    if (!long_copy) return errc::no_memory;
+    if (!long_copy)
+      return status(SQL_ERR_NO_MEMORY, "the copy of a long name could not be made");
     text = static_cast<char *>(long_copy.get());
   }
   if (!name.empty()) std::memcpy(text, name.data(), name.size());
   text[name.size()] = '\0';
-  const status st(sql__utils_val_sql_id(text, label));
+  const status st =
+      status(sql__utils_val_sql_id(text, label), "a name not of 1 to 18 letters, digits or _");
   if (!st.ok()) return st;
   return detail::fixed_access::from<identifier>(text);
 }
@@ -664,74 +716,46 @@ inline result<identifier> check_identifier(std::string_view name, const char *la
 
 namespace detail {
 
-/** @brief The release of each record. */
-struct str_release {
-  /** @brief sql__utils_free_str. @param r the record @return the status */
-  static int release(sql_str *r) noexcept { return sql__utils_free_str(r); }
-};
-/** @brief The release of a search. */
-struct search_release {
-  /** @brief sql__utils_free_search. @param r the record @return the status */
-  static int release(sql_search *r) noexcept { return sql__utils_free_search(r); }
-};
-/** @brief The release of a result set. */
-struct results_release {
-  /** @brief sql__utils_free_results. @param r the record @return the status */
-  static int release(sql_results *r) noexcept { return sql__utils_free_results(r); }
-};
-/** @brief The release of a fetch list. */
-struct fetch_release {
-  /** @brief sql__utils_free_fetch. @param r the record @return the status */
-  static int release(sql_fetch *r) noexcept { return sql__utils_free_fetch(r); }
-};
-/** @brief The release of a record value list. */
-struct rec_release {
-  /** @brief sql__utils_free_rec. @param r the record @return the status */
-  static int release(sql_rec *r) noexcept { return sql__utils_free_rec(r); }
-};
+/* The release of each record, which the owner of its type calls. */
+inline int free_record(sql_str *r) noexcept { return sql__utils_free_str(r); }
+inline int free_record(sql_search *r) noexcept { return sql__utils_free_search(r); }
+inline int free_record(sql_results *r) noexcept { return sql__utils_free_results(r); }
+inline int free_record(sql_fetch *r) noexcept { return sql__utils_free_fetch(r); }
+inline int free_record(sql_rec *r) noexcept { return sql__utils_free_rec(r); }
 
 /** @brief What every owner is: a record of the module, all zero when empty, released
-** by Release when the owner ends or is reset.
-** @tparam Rec the record
-** @tparam Release its release */
-template <class Rec, class Release>
+** by the module's release of its type when the owner ends or is reset.
+** @tparam Rec the record */
+template <class Rec>
 class owner {
  public:
-  /** @brief An empty record. */
+  /** An empty record. */
   owner() noexcept = default;
-  /** @brief Takes what a record filled elsewhere holds; the record is left all zero,
-  ** and the owner releases what it held.
-  ** @param rec the record */
+  /** Takes what a record filled elsewhere holds; the record is left all zero, and the
+  ** owner releases what it held. */
   explicit owner(Rec &&rec) noexcept : rec_(rec) { rec = Rec{}; }
   owner(const owner &) = delete;
   owner &operator=(const owner &) = delete;
-  /** @brief Takes the other's record.
-  ** @param other left empty */
+  /** Takes the other's record, leaving it empty. */
   owner(owner &&other) noexcept : rec_(other.rec_) { other.rec_ = Rec{}; }
-  /** @brief Releases its record and takes the other's.
-  ** @param other left empty
-  ** @return this */
+  /** Releases its record and takes the other's, leaving it empty. */
   owner &operator=(owner &&other) noexcept {
     if (this != &other) {
-      (void)Release::release(&rec_);
+      (void)free_record(&rec_);
       rec_ = other.rec_;
       other.rec_ = Rec{};
     }
     return *this;
   }
-  /** @brief Releases the record. */
-  ~owner() { (void)Release::release(&rec_); }
-  /** @brief The record, for the C functions.
-  ** @return its address */
+  /** Releases the record. */
+  ~owner() { (void)free_record(&rec_); }
+  /** The record, for the C functions. */
   Rec *get() noexcept { return &rec_; }
-  /** @brief The record, for the C functions that only read.
-  ** @return its address */
+  /** The record, for the C functions that only read. */
   const Rec *get() const noexcept { return &rec_; }
-  /** @brief Releases the record now; the owner is then empty.
-  ** @return the release's status */
-  status reset() noexcept { return status(Release::release(&rec_)); }
-  /** @brief Hands the record over: the caller releases it from now on.
-  ** @return the record; the owner is left empty */
+  /** Releases the record now; the owner is then empty. */
+  status reset() noexcept { return status(free_record(&rec_)); }
+  /** Hands the record over, leaving the owner empty: the caller releases it from now on. */
   Rec release() noexcept {
     Rec rec = rec_;
     rec_ = Rec{};
@@ -742,29 +766,49 @@ class owner {
   Rec rec_{}; /**< the record */
 };
 
+/** @brief The owner of a list record: an array of entries and their count, read as
+** none when negative.
+** @tparam Rec the record
+** @tparam Entry an entry
+** @tparam Array the record's array
+** @tparam Count the record's count */
+template <class Rec, class Entry, Entry *Rec::*Array, int Rec::*Count>
+class list : public owner<Rec> {
+ public:
+  using owner<Rec>::owner;
+  /** The number of entries, 0 for a negative count. */
+  int size() const noexcept { return bounded(this->rec_.*Count, INT_MAX); }
+  /** Whether it has no entry. */
+  bool empty() const noexcept { return size() == 0; }
+  /** An entry, index 0 to size() - 1. */
+  const Entry &operator[](int index) const noexcept { return (this->rec_.*Array)[index]; }
+  /** The first entry, null without an array. */
+  const Entry *begin() const noexcept { return this->rec_.*Array; }
+  /** Past the last entry, null without an array. */
+  const Entry *end() const noexcept {
+    return this->rec_.*Array ? this->rec_.*Array + size() : nullptr;
+  }
+};
+
 }  // namespace detail
 
 class search;
 class where_values;
 
 /** @brief An SQL text buffer (sql_str) that frees its block when it ends. */
-class str : public detail::owner<sql_str, detail::str_release> {
+class str : public detail::owner<sql_str> {
  public:
   using owner::owner;
-  /** @brief The text.
-  ** @return a view of it, empty without a block; valid until the next change */
+  /** The text, empty without a block; valid until the next change. */
   std::string_view view() const noexcept {
     return rec_.s ? std::string_view(rec_.s, static_cast<std::size_t>(rec_.len))
                   : std::string_view();
   }
-  /** @brief The terminated text.
-  ** @return the text, "" without a block; valid until the next change */
+  /** The terminated text, "" without a block; valid until the next change. */
   const char *c_str() const noexcept { return rec_.s ? rec_.s : ""; }
-  /** @brief The number of characters.
-  ** @return the length */
+  /** The number of characters. */
   std::size_t size() const noexcept { return static_cast<std::size_t>(rec_.len); }
-  /** @brief Whether it holds no character.
-  ** @return true when empty */
+  /** Whether it holds no character. */
   bool empty() const noexcept { return rec_.len == 0; }
   /** @brief Appends the characters of a view (sql__utils_add_str with its length).
   ** An empty view appends nothing and calls nothing: the C function would take a
@@ -776,17 +820,20 @@ class str : public detail::owner<sql_str, detail::str_release> {
   ** text is as it was. */
   status append(std::string_view text) noexcept {
     if (text.empty()) return status();
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) return errc::no_memory;
-    if (detail::holds_nul(text)) return errc::internal;
-    return status(sql__utils_add_str(&rec_, text.data(), static_cast<int>(text.size())));
+    if (text.size() > detail::word_scan_max) return append_long(text);
+    return append_checked(text);
   }
   /** @brief Empties the text, keeping the block (sql__utils_clear_str).
   ** @return SQL_OK; SQL_ERR_NO_MEMORY when a first block cannot be had */
-  status clear() noexcept { return status(sql__utils_clear_str(&rec_)); }
+  status clear() noexcept {
+    return status(sql__utils_clear_str(&rec_), "no first block for the text");
+  }
   /** @brief Writes the text as one "SQL" log line (sql__utils_print_str).
   ** @return SQL_OK; SQL_ERR_STRDUP when a text over 5000 characters cannot be cut on a
   ** copy */
-  status print() const noexcept { return status(sql__utils_print_str(&rec_)); }
+  status print() const noexcept {
+    return status(sql__utils_print_str(&rec_), "no copy to cut the long text on");
+  }
   /** @brief Makes another buffer a copy of this one (sql__utils_copy_str), releasing
   ** what it held first. A buffer without a block is copied as one without a block.
   ** @param to the copy
@@ -795,7 +842,7 @@ class str : public detail::owner<sql_str, detail::str_release> {
     if (&to == this) return status();
     (void)to.reset();
     if (!rec_.s) return status();
-    return status(sql__utils_copy_str(&rec_, &to.rec_));
+    return status(sql__utils_copy_str(&rec_, &to.rec_), "the copy could not be made");
   }
   /** @brief Appends a checked name between double quotes (sql_where_add_name), as
   ** the names of a statement around its WHERE clause are written.
@@ -803,13 +850,15 @@ class str : public detail::owner<sql_str, detail::str_release> {
   ** @return SQL_OK; SQL_ERR_BAD_ID for an empty name; SQL_ERR_NO_MEMORY. After a
   ** failure the text is as it was. */
   status append_name(const identifier &name) noexcept {
-    return status(sql_where_add_name(&rec_, name.c_str()));
+    const int code = sql_where_add_name(&rec_, name.c_str());
+    return status(code, code == SQL_ERR_BAD_ID ? detail::empty_name : detail::could_not_grow);
   }
   /** @brief Appends one placeholder (sql_where_add_placeholder), for the values of
   ** a statement that the caller writes itself, such as those of an INSERT.
   ** @param style the placeholder style
   ** @param number its number, 1 or more (not written for placeholder::question)
-  ** @return SQL_OK; SQL_ERR_INTERNAL for a number below 1; SQL_ERR_NO_MEMORY */
+  ** @return SQL_OK; SQL_ERR_INTERNAL for an unknown style or a number below 1;
+  ** SQL_ERR_NO_MEMORY */
   status append_placeholder(placeholder style, int number) noexcept {
     return status(sql_where_add_placeholder(&rec_, code_of(style), number));
   }
@@ -821,33 +870,42 @@ class str : public detail::owner<sql_str, detail::str_release> {
   ** @param first the number of the first placeholder, 1 or more
   ** @param values receives the values to bind, in placeholder order
   ** @return SQL_OK; SQL_ERR_BAD_ID for an empty name in a condition; SQL_ERR_NO_OP;
-  ** SQL_ERR_NO_MEMORY; SQL_ERR_INTERNAL for a bad first number. After a failure the
-  ** text is as it was and values holds none. */
+  ** SQL_ERR_NO_MEMORY; SQL_ERR_INTERNAL for an unknown style or a bad first number.
+  ** After a failure the text is as it was and values holds none. */
   inline status append_where(const search &conditions, placeholder style, int first,
                              where_values &values) noexcept;
+
+ private:
+  /* The checks and the append of a view that is not empty. */
+  status append_checked(std::string_view text) noexcept {
+    if (text.size() > static_cast<std::size_t>(INT_MAX))
+      return status(SQL_ERR_NO_MEMORY, "a text longer than an int counts");
+    if (detail::holds_nul(text)) return status(SQL_ERR_INTERNAL, "a text holding a zero byte");
+    return status(sql__utils_add_str(&rec_, text.data(), static_cast<int>(text.size())),
+                  detail::could_not_grow);
+  }
+  /* The same for a view that holds_nul() scans with a call: out of line, so that the
+  ** short views' path keeps nothing across one. */
+  ULMORA_SQL_CPP_OUT_OF_LINE status append_long(std::string_view text) noexcept {
+    return append_checked(text);
+  }
 };
 
 /** @brief A search (sql_search): up to 20 conditions, built from checked names. It
 ** owns no memory; its release empties it. */
-class search : public detail::owner<sql_search, detail::search_release> {
+class search : public detail::owner<sql_search> {
  public:
   using owner::owner;
-  /** @brief The number of conditions, never more than the 20 slots (a record adopted
-  ** from elsewhere may count more).
-  ** @return 0 to 20 */
+  /** The number of conditions: 0 for a negative count, never more than the 20 slots
+  ** (a record adopted from elsewhere may count more). */
   int size() const noexcept { return detail::bounded(rec_.num_conds, ULMORA_SQL_MAX_CONDS); }
-  /** @brief Whether it has no condition.
-  ** @return true when empty */
+  /** Whether it has no condition. */
   bool empty() const noexcept { return size() == 0; }
-  /** @brief A condition.
-  ** @param index 0 to size() - 1
-  ** @return the condition */
+  /** A condition, index 0 to size() - 1. */
   const sql_cond &operator[](int index) const noexcept { return rec_.conds[index]; }
-  /** @brief The first condition.
-  ** @return its address */
+  /** The first condition. */
   const sql_cond *begin() const noexcept { return rec_.conds; }
-  /** @brief Past the last condition.
-  ** @return its address */
+  /** Past the last condition. */
   const sql_cond *end() const noexcept { return rec_.conds + size(); }
   /** @brief Adds a column-to-value condition (sql__utils_build_ascii_cond): op::like
   ** with a value without "*" is stored as op::eq, "*" being the one wildcard.
@@ -861,12 +919,15 @@ class search : public detail::owner<sql_search, detail::search_release> {
   ** search, or when the trace gate refuses */
   status add(const identifier &table, const identifier &column, op code,
              std::string_view value = std::string_view()) noexcept {
-    if (table.empty() || column.empty()) return errc::bad_id;
-    if (value.size() > ULMORA_SQL_VALUE_MAX_LEN || detail::holds_nul(value))
-      return errc::internal;
+    if (table.empty() || column.empty()) return status(SQL_ERR_BAD_ID, detail::empty_name);
+    if (value.size() > ULMORA_SQL_VALUE_MAX_LEN)
+      return status(SQL_ERR_INTERNAL, "a value longer than 64 bytes");
+    if (detail::holds_nul(value))
+      return status(SQL_ERR_INTERNAL, "a value holding a zero byte");
     char text[ULMORA_SQL_VALUE_MAX_LEN + 1];
-    detail::copy_prefix(value, text, sizeof text);
-    return status(
+    if (!value.empty()) std::memcpy(text, value.data(), value.size());
+    text[value.size()] = '\0';
+    return added(
         sql__utils_build_ascii_cond(table.c_str(), column.c_str(), text, code_of(code), &rec_));
   }
   /** @brief Adds a column-to-column condition (sql__utils_build_field_cond).
@@ -880,22 +941,30 @@ class search : public detail::owner<sql_search, detail::search_release> {
   status add_columns(const identifier &table, const identifier &column, op code,
                      const identifier &table2, const identifier &column2) noexcept {
     if (table.empty() || column.empty() || table2.empty() || column2.empty())
-      return errc::bad_id;
-    return status(sql__utils_build_field_cond(table.c_str(), column.c_str(), code_of(code),
-                                              table2.c_str(), column2.c_str(), &rec_));
+      return status(SQL_ERR_BAD_ID, detail::empty_name);
+    return added(sql__utils_build_field_cond(table.c_str(), column.c_str(), code_of(code),
+                                             table2.c_str(), column2.c_str(), &rec_));
   }
   /** @brief Makes the last condition added case-insensitive
   ** (sql__utils_set_ascii_cond_not_sensitive).
   ** @return SQL_OK; SQL_ERR_INTERNAL for an empty search or when the trace gate refuses */
   status ignore_case() noexcept {
-    return status(sql__utils_set_ascii_cond_not_sensitive(&rec_));
+    return status(sql__utils_set_ascii_cond_not_sensitive(&rec_),
+                  rec_.num_conds > 0 ? detail::gate_refused : "an empty search");
   }
   /** @brief Makes another search a copy of this one (sql__utils_copy_search).
   ** @param to the copy
   ** @return SQL_OK; SQL_ERR_INTERNAL for a count above 20 in a record adopted from
   ** elsewhere */
   status copy_to(search &to) const noexcept {
-    return status(sql__utils_copy_search(&rec_, &to.rec_));
+    return status(sql__utils_copy_search(&rec_, &to.rec_), "more than 20 conditions");
+  }
+
+ private:
+  /* The status of a builder, which refuses a full search and a refusing gate alike. */
+  status added(int code) const noexcept {
+    return status(
+        code, rec_.num_conds >= ULMORA_SQL_MAX_CONDS ? "a full search" : detail::gate_refused);
   }
 };
 
@@ -905,35 +974,26 @@ class search : public detail::owner<sql_search, detail::search_release> {
 ** changes. */
 class where_values {
  public:
-  /** @brief No values. */
+  /** No values. */
   where_values() noexcept = default;
-  /** @brief The number of values, never more than the record's 20.
-  ** @return 0 to 20 */
+  /** The number of values: 0 for a negative count, never more than the record's 20. */
   int size() const noexcept { return detail::bounded(rec_.num_values, ULMORA_SQL_MAX_CONDS); }
-  /** @brief Whether there is no value.
-  ** @return true when none */
+  /** Whether there is no value. */
   bool empty() const noexcept { return size() == 0; }
-  /** @brief A value, for an interface that binds terminated texts.
-  ** @param index 0 to size() - 1, the value of the index-th placeholder
-  ** @return the text */
+  /** A value, index 0 to size() - 1 (the index-th placeholder's), for an interface that
+  ** binds terminated texts. */
   const char *c_str(int index) const noexcept { return rec_.values[index]; }
-  /** @brief A value as a view.
-  ** @param index 0 to size() - 1
-  ** @return the view */
+  /** A value as a view, index 0 to size() - 1. */
   std::string_view operator[](int index) const noexcept { return rec_.values[index]; }
-  /** @brief One value's text in the record. */
+  /** One value's text in the record. */
   using value_text = char[ULMORA_SQL_WHERE_VALUE_SIZE];
-  /** @brief The first value, for range-for (each converts to std::string_view).
-  ** @return its address */
+  /** The first value, for range-for (each converts to std::string_view). */
   const value_text *begin() const noexcept { return rec_.values; }
-  /** @brief Past the last value.
-  ** @return its address */
+  /** Past the last value. */
   const value_text *end() const noexcept { return rec_.values + size(); }
-  /** @brief The record, for the C functions.
-  ** @return its address */
+  /** The record, for the C functions. */
   sql_where *get() noexcept { return &rec_; }
-  /** @brief The record, to read.
-  ** @return its address */
+  /** The record, to read. */
   const sql_where *get() const noexcept { return &rec_; }
 
  private:
@@ -946,24 +1006,10 @@ inline status str::append_where(const search &conditions, placeholder style, int
 }
 
 /** @brief A fetch attribute list (sql_fetch) that frees its array when it ends. */
-class fetch : public detail::owner<sql_fetch, detail::fetch_release> {
+class fetch
+    : public detail::list<sql_fetch, sql_fetch_attr, &sql_fetch::attrs, &sql_fetch::num_attrs> {
  public:
-  using owner::owner;
-  /** @brief The number of attributes.
-  ** @return 0 or more */
-  int size() const noexcept { return rec_.num_attrs > 0 ? rec_.num_attrs : 0; }
-  /** @brief An attribute.
-  ** @param index 0 to size() - 1
-  ** @return the attribute */
-  const sql_fetch_attr &operator[](int index) const noexcept { return rec_.attrs[index]; }
-  /** @brief The first attribute.
-  ** @return its address, or null without attributes */
-  const sql_fetch_attr *begin() const noexcept { return rec_.attrs; }
-  /** @brief Past the last attribute.
-  ** @return its address */
-  const sql_fetch_attr *end() const noexcept {
-    return rec_.attrs ? rec_.attrs + size() : nullptr;
-  }
+  using list::list;
   /** @brief Makes another list a copy of this one with an array of its own
   ** (sql__utils_copy_fetch), releasing what it held first.
   ** @param to the copy
@@ -972,28 +1018,17 @@ class fetch : public detail::owner<sql_fetch, detail::fetch_release> {
   status copy_to(fetch &to) const noexcept {
     if (&to == this) return status();
     (void)to.reset();
-    return status(sql__utils_copy_fetch(&rec_, &to.rec_));
+    const int code = sql__utils_copy_fetch(&rec_, &to.rec_);
+    return status(
+        code, code == SQL_ERR_NO_MEMORY ? "the copy could not be made" : detail::gate_refused);
   }
 };
 
 /** @brief A record value list (sql_rec) that frees its entries' long buffers and its
 ** array when it ends. */
-class rec : public detail::owner<sql_rec, detail::rec_release> {
+class rec : public detail::list<sql_rec, sql_rec_val, &sql_rec::vals, &sql_rec::num_vals> {
  public:
-  using owner::owner;
-  /** @brief The number of entries.
-  ** @return 0 or more */
-  int size() const noexcept { return rec_.num_vals > 0 ? rec_.num_vals : 0; }
-  /** @brief An entry.
-  ** @param index 0 to size() - 1
-  ** @return the entry */
-  const sql_rec_val &operator[](int index) const noexcept { return rec_.vals[index]; }
-  /** @brief The first entry.
-  ** @return its address, or null without entries */
-  const sql_rec_val *begin() const noexcept { return rec_.vals; }
-  /** @brief Past the last entry.
-  ** @return its address */
-  const sql_rec_val *end() const noexcept { return rec_.vals ? rec_.vals + size() : nullptr; }
+  using list::list;
 };
 
 /** @} */
@@ -1103,7 +1138,7 @@ class row_iterator {
 ** text in character (up to 64 bytes) and long_text ones; a value of another type is
 ** refused. Every refusal carries the builder's reason (status::reason()). Its
 ** buffers come from the services, so the module's merge and release work on it. */
-class results : public detail::owner<sql_results, detail::results_release> {
+class results : public detail::owner<sql_results> {
  public:
   using owner::get; /* the record, beside the cells' get<T>() */
   using owner::owner;

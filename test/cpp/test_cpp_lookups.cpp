@@ -103,6 +103,47 @@ TEST_F(CppLookupTest, CommandsAreLookedUpInTheViewOnly) {
   }
 }
 
+/* A view of any length, 4 KiB here, is read only as far as the longest entry; what
+** follows the entry does not change the answer. */
+TEST_F(CppLookupTest, LongViewsAreLookedUpAsTheirStart) {
+  for (const char *start : {"CREATE DATABASE ", "SELECT ", "NEXT", "WITH ", "IS NULL", "<"}) {
+    SCOPED_TRACE(start);
+    std::string text(4096, 'x');
+    text.replace(0, std::strlen(start), start);
+    const auto command = sql::lookup_command(text);
+    const auto whole = sql::lookup_command(std::string_view(start));
+    ASSERT_TRUE(command.ok());
+    EXPECT_EQ(command->code, whole->code);
+    EXPECT_EQ(command->length, whole->length);
+    EXPECT_EQ(command->flag, whole->flag);
+    const auto op = sql::lookup_op(text);
+    const auto op_whole = sql::lookup_op(std::string(start) + "x");
+    ASSERT_TRUE(op.ok());
+    EXPECT_EQ(op->code, op_whole->code);
+    EXPECT_EQ(op->length, op_whole->length);
+  }
+  EXPECT_EQ(sql::lookup_command(std::string(4096, 'S')).value().code, sql::command::none);
+  EXPECT_EQ(sql::lookup_op(std::string(4096, '<')).value().length, 1u);
+}
+
+/* The copy of a short view is terminated where the view ends: a longer text copied
+** before leaves nothing behind it that the lookup would read. */
+TEST_F(CppLookupTest, TheCopyOfAShortViewEndsWithIt) {
+  ASSERT_EQ(sql::lookup_op("<=").value().code, sql::op::le);
+  const sql::op_match lt = sql::lookup_op("<").value();
+  EXPECT_EQ(lt.code, sql::op::lt);
+  EXPECT_EQ(lt.length, 1u);
+  ASSERT_EQ(sql::lookup_command("NEXT").value().code, sql::command::next);
+  EXPECT_EQ(sql::lookup_command("NEX").value().code, sql::command::none);
+  ASSERT_EQ(sql::lookup_command("BEGIN WORK").value().code, sql::command::begin_work);
+  EXPECT_EQ(sql::lookup_command("BEGIN WOR").value().code, sql::command::none);
+}
+
+static_assert(sql::op_string::capacity == ULMORA_SQL_ASC_OP_SIZE - 1 &&
+                  sql::type_string::capacity == ULMORA_SQL_ASC_TYPE_SIZE - 1 &&
+                  sql::identifier::capacity == ULMORA_SQL_ID_MAX_LEN,
+              "a fixed text holds its buffer less the terminator");
+
 TEST_F(CppLookupTest, OperatorsAreLookedUpInTheViewOnly) {
   struct Case {
     const char *text;
@@ -129,13 +170,13 @@ TEST_F(CppLookupTest, OperatorsAreLookedUpInTheViewOnly) {
 TEST_F(CppLookupTest, ReverseLookupsAnswerTextsOrTheModulesStatus) {
   EXPECT_EQ(*sql::command_text(sql::command::select), "SELECT ");
   EXPECT_EQ(*sql::command_text(sql::command::create_database), "CREATE DATABASE ");
-  EXPECT_EQ(sql::command_text(sql::command::create_database)->size(), 16u);
+  EXPECT_EQ(sql::command_text(sql::command::create_database).value().size(), 16u);
   EXPECT_EQ(*sql::type_text(sql::dialect::classic, sql::column_type::floating), "NUMBER(16,8)");
   EXPECT_EQ(*sql::type_text(sql::dialect::portable, sql::column_type::long_text), "TEXT");
   EXPECT_EQ(*sql::type_text(sql::dialect::portable, sql::column_type::integer_alt), "INT");
   EXPECT_EQ(*sql::op_text(sql::op::ne), "!=");
   EXPECT_EQ(*sql::op_text(sql::op::is_null), "IS NULL");
-  EXPECT_STREQ(sql::op_text(sql::op::le)->c_str(), "<=");
+  EXPECT_STREQ(sql::op_text(sql::op::le).value().c_str(), "<=");
   EXPECT_EQ(gdbl_live_blocks(), 0) << "a lookup allocates nothing";
 
   /* Codes of no row: the module's status, an empty text, no log line. */
@@ -151,7 +192,14 @@ TEST_F(CppLookupTest, ReverseLookupsAnswerTextsOrTheModulesStatus) {
 TEST_F(CppLookupTest, ARefusingGateIsTheStatusOfEveryLookup) {
   gdbl_set_gate(false);
   EXPECT_EQ(sql::lookup_command("SELECT ").status(), sql::errc::internal);
-  EXPECT_EQ(sql::lookup_command("SELECT ")->code, sql::command::none);
+  /* The match of a refused lookup is the default one, whatever the text starts with. */
+  const sql::command_match command = sql::lookup_command("SELECT ").value();
+  EXPECT_EQ(command.code, sql::command::none);
+  EXPECT_EQ(command.length, 0u);
+  EXPECT_FALSE(command.flag);
+  const sql::op_match op = sql::lookup_op("<= 1").value();
+  EXPECT_EQ(op.code, sql::op::none);
+  EXPECT_EQ(op.length, 0u);
   EXPECT_EQ(sql::lookup_op("=").status(), sql::errc::internal);
   EXPECT_EQ(sql::command_text(sql::command::select).status(), sql::errc::internal);
   EXPECT_EQ(sql::type_text(sql::dialect::classic, sql::column_type::integer).status(),
@@ -229,9 +277,22 @@ TEST_F(CppIdentifierTest, ALongNameIsCheckedWholeOnACopyFromTheServices) {
     EXPECT_TRUE(log_lines().empty());
     next_case();
   }
-  /* A short name needs no block. */
+  /* A name of up to 63 characters needs no block; one of 64 needs one, and is refused
+  ** with the services' failure, not checked on a buffer too small for it. */
   EXPECT_TRUE(sql::check_identifier(std::string(63, 'a').substr(0, 18), "column").ok());
+  EXPECT_EQ(sql::check_identifier(std::string(63, 'a'), "column").status(), sql::errc::bad_id);
   EXPECT_EQ(count_of(GDBL_MALLOC), 0);
+  next_case();
+  const std::string name64 = std::string(31, ' ') + "Orders" + std::string(27, ' ');
+  ASSERT_EQ(name64.size(), 64u);
+  const auto padded64 = sql::check_identifier(name64, "table");
+  EXPECT_EQ(padded64.value(), "orders");
+  ASSERT_EQ(count_of(GDBL_MALLOC), 1);
+  EXPECT_EQ(events_of(GDBL_MALLOC)[0]->size, 65u) << "the name and its terminator";
+  next_case();
+  gdbl_fail_nth(GDBL_MEM_MALLOC, 1, 0);
+  EXPECT_EQ(sql::check_identifier(name64, "table").status(), sql::errc::no_memory);
+  EXPECT_TRUE(log_lines().empty());
 }
 
 /* ---- Views that end where a readable page ends ------------------------------------------- */
@@ -267,7 +328,41 @@ TEST_F(CppPageEdgeTest, LookupsReadNoBytePastTheirView) {
     EXPECT_EQ(match->code, whole->code);
     EXPECT_EQ(match->length, whole->length);
   }
-  EXPECT_EQ(sql::lookup_command(std::string_view(pages_.end(), 0))->code, sql::command::none);
+  EXPECT_EQ(sql::lookup_command(std::string_view(pages_.end(), 0)).value().code,
+            sql::command::none);
+}
+
+/* Every prefix of texts that begin with each kind of entry, placed to end where the
+** page ends and to begin where it begins: a lookup reads neither before nor past its
+** view and answers what the same characters terminated answer. */
+TEST_F(CppPageEdgeTest, EveryPrefixIsLookedUpAsItsTerminatedCopy) {
+  ASSERT_TRUE(pages_.ok());
+  for (std::string_view text :
+       {"CREATE DATABASE shop"sv, "close database now"sv, "ROLLBACK WORK; more"sv,
+        "DATABASE d1234567890"sv, "IS NULL AND x"sv, "<= 5 AND y"sv, "<> 12345"sv,
+        "LIKE 'a%'"sv}) {
+    for (size_t n = 0; n <= text.size(); n++) {
+      const std::string_view piece = text.substr(0, n);
+      SCOPED_TRACE(std::string(piece));
+      const std::string copy(piece);
+      const auto command = sql::lookup_command(copy.c_str()).value();
+      const auto op = sql::lookup_op(copy.c_str()).value();
+      std::memcpy(pages_.begin(), piece.data(), n);
+      for (std::string_view view : {at_end(piece), std::string_view(pages_.begin(), n)}) {
+        /* Lookups of views of other characters first, so that the copy's buffer holds
+        ** none of this text's bytes before the copy. */
+        (void)sql::lookup_command(std::string(15, '#'));
+        const auto got = sql::lookup_command(view).value();
+        EXPECT_EQ(got.code, command.code);
+        EXPECT_EQ(got.length, command.length);
+        EXPECT_EQ(got.flag, command.flag);
+        (void)sql::lookup_op(std::string(6, '#'));
+        const auto got_op = sql::lookup_op(view).value();
+        EXPECT_EQ(got_op.code, op.code);
+        EXPECT_EQ(got_op.length, op.length);
+      }
+    }
+  }
 }
 
 TEST_F(CppPageEdgeTest, NamesTextsAndCellsReadNoBytePastTheirView) {

@@ -40,6 +40,7 @@ TEST_F(CppTextTest, AnEmptyViewAppendsNothingAndCallsNothing) {
   ASSERT_TRUE(sql.append(std::string_view(text + 7, 1)).ok());
   EXPECT_EQ(sql.view(), "SELECT*");
   EXPECT_EQ(sql.size(), 7u);
+  EXPECT_FALSE(sql.empty());
   EXPECT_STREQ(sql.c_str(), "SELECT*");
 }
 
@@ -56,6 +57,10 @@ TEST_F(CppTextTest, AViewBeyondTheIntRangeIsRefusedNotCut) {
   }
   EXPECT_EQ(gdbl_calls(), calls);
   EXPECT_EQ(sql.view(), "abc");
+  /* A view of exactly the int range is not too long: this one is refused for the
+  ** terminator it holds, which the scan stops at. */
+  EXPECT_EQ(sql.append(std::string_view(text, size_t(INT_MAX))), sql::errc::internal);
+  EXPECT_EQ(sql.view(), "abc");
 }
 
 /* The module's copy would stop at the terminator and still count the whole length. */
@@ -66,6 +71,33 @@ TEST_F(CppTextTest, AViewHoldingATerminatorIsRefused) {
   EXPECT_EQ(sql.append("\0"sv), sql::errc::internal);
   EXPECT_EQ(sql.view(), "abc");
   EXPECT_EQ(sql.get()->len, 3);
+}
+
+/* Short views are scanned in words, long ones by memchr: a terminator at any place of
+** a view of any length up to past the switch is found, and bytes that are not zero,
+** high ones and ones included, are none. */
+TEST_F(CppTextTest, ATerminatorAnywhereInAViewOfAnyLengthIsFound) {
+  sql::str sql;
+  for (size_t n = 1; n <= 72; n++) {
+    SCOPED_TRACE(n);
+    for (char fill : {'a', '\x01', '\x7f', '\x80', '\xff'}) {
+      std::string text(n, fill);
+      for (size_t at = 0; at < n; at++) {
+        text[at] = '\0';
+        EXPECT_EQ(sql.append(text), sql::errc::internal) << "at " << at;
+        text[at] = fill;
+      }
+      ASSERT_TRUE(sql.append(text).ok());
+    }
+    /* A zero byte just past the view is outside it. */
+    const std::string padded = std::string(n, 'b') + '\0';
+    ASSERT_TRUE(sql.append(std::string_view(padded.data(), n)).ok());
+    /* Bytes of 0x01 and 0x80 beside each other, which a loose word test takes for a zero. */
+    std::string mixed(n, '\x01');
+    for (size_t i = 1; i < n; i += 2) mixed[i] = '\x80';
+    ASSERT_TRUE(sql.append(mixed).ok());
+    ASSERT_TRUE(sql.clear().ok());
+  }
 }
 
 TEST_F(CppTextTest, AppendsGrowClearKeepsTheBlockAndTheOwnTextMayBeAppended) {
@@ -162,6 +194,7 @@ TEST_F(CppSearchTest, ConditionsFromCheckedNamesAndViewsOfValues) {
   ASSERT_TRUE(search.add(trips, city, sql::op::is_null).ok());
   ASSERT_TRUE(search.add_columns(trips, spent, sql::op::lt, trips, id("Budget")).ok());
   ASSERT_EQ(search.size(), 6);
+  EXPECT_FALSE(search.empty());
   EXPECT_STREQ(search[0].table, "trips");
   EXPECT_STREQ(search[0].value.s, "Berlin");
   EXPECT_EQ(search[0].not_sensitive, 1);
@@ -239,6 +272,44 @@ sql::fetch fetch_of(int n) {
     raw.attrs[i].len = i;
   }
   return sql::fetch(std::move(raw));
+}
+
+/* The views read a negative count as none, and count one entry as one. */
+TEST_F(CppListTest, CountsOfOneAndNegativeCountsAsTheViewsReadThem) {
+  sql::fetch one = fetch_of(1);
+  EXPECT_EQ(one.size(), 1);
+  EXPECT_FALSE(one.empty());
+  EXPECT_EQ(one.end() - one.begin(), 1);
+  for (int count : {-1, INT_MIN}) {
+    SCOPED_TRACE(count);
+    sql_fetch raw_fetch{};
+    raw_fetch.num_attrs = count;
+    const sql::fetch fetch(std::move(raw_fetch));
+    EXPECT_EQ(fetch.size(), 0);
+    EXPECT_TRUE(fetch.empty());
+    EXPECT_EQ(fetch.begin(), fetch.end());
+    sql_rec raw_rec{};
+    raw_rec.num_vals = count;
+    const sql::rec rec(std::move(raw_rec));
+    EXPECT_EQ(rec.size(), 0);
+    EXPECT_TRUE(rec.empty());
+    EXPECT_EQ(rec.begin(), rec.end());
+    sql_search raw_search{};
+    raw_search.num_conds = count;
+    const sql::search search(std::move(raw_search));
+    EXPECT_EQ(search.size(), 0);
+    EXPECT_TRUE(search.empty());
+    EXPECT_EQ(search.begin(), search.end());
+  }
+  sql_rec raw{};
+  raw.vals = static_cast<sql_rec_val *>(support::alloc(sizeof(sql_rec_val)));
+  raw.num_vals = raw.max_vals = 1;
+  raw.vals[0].type = SQL_TYPE_INT;
+  const sql::rec rec(std::move(raw));
+  EXPECT_EQ(rec.size(), 1);
+  EXPECT_FALSE(rec.empty());
+  EXPECT_EQ(&rec[0], rec.begin());
+  EXPECT_EQ(rec.end() - rec.begin(), 1);
 }
 
 TEST_F(CppListTest, FetchListsCopyIntoArraysOfTheirOwnAndRelease) {
@@ -346,6 +417,38 @@ TEST_F(CppBufferTest, DuplicatesAreTerminatedAndBuffersGiveTheirBlockBack) {
   EXPECT_EQ(gdbl_live_blocks(), 1);
   sql::buffer adopted(kept, 8);
   EXPECT_EQ(adopted.get(), kept);
+  EXPECT_EQ(adopted.size(), 8u);
+}
+
+/* A buffer without a block has no size, whatever it was given or held before. */
+TEST_F(CppBufferTest, ABufferWithoutABlockHasNoSize) {
+  EXPECT_EQ(sql::buffer().size(), 0u);
+  EXPECT_EQ(sql::buffer(nullptr, 8).size(), 0u);
+  sql::buffer a = sql::buffer::make(16);
+  sql::buffer b(std::move(a));
+  EXPECT_EQ(a.size(), 0u);  // NOLINT: a moved-from buffer is empty
+  EXPECT_EQ(b.size(), 16u);
+  sql::buffer c = sql::buffer::make(4);
+  c = std::move(b);
+  EXPECT_EQ(c.size(), 16u);
+  EXPECT_EQ(b.size(), 0u);  // NOLINT: a moved-from buffer is empty
+  EXPECT_EQ(gdbl_live_blocks(), 1);
+  sql::deallocate(c.release());
+  EXPECT_EQ(c.size(), 0u);
+  EXPECT_EQ(c.get(), nullptr);
+}
+
+/* A block of no bytes is asked for as one byte, as the services need. */
+TEST_F(CppBufferTest, ABlockOfNoBytesIsOneByte) {
+  void *block = sql::allocate(0);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(gdbl_block_size(block), 1u);
+  void *grown = sql::reallocate(block, 10);
+  ASSERT_NE(grown, nullptr);
+  void *shrunk = sql::reallocate(grown, 0);
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_EQ(gdbl_block_size(shrunk), 1u);
+  sql::deallocate(shrunk);
 }
 
 }  // namespace

@@ -119,6 +119,15 @@ TEST_F(CppWhereTest, RefusalsLeaveTheTextAsItWas) {
   EXPECT_EQ(text.view(), "SELECT 1");
   EXPECT_TRUE(values.empty());
   EXPECT_EQ(values.begin(), values.end());
+  /* A record that counts fewer than none, or more than its slots, is read within them. */
+  values.get()->num_values = -1;
+  EXPECT_EQ(values.size(), 0);
+  EXPECT_EQ(values.begin(), values.end());
+  values.get()->num_values = ULMORA_SQL_MAX_CONDS + 1;
+  EXPECT_EQ(values.size(), ULMORA_SQL_MAX_CONDS);
+  values.get()->num_values = 1;
+  EXPECT_EQ(values.size(), 1);
+  EXPECT_FALSE(values.empty());
 }
 
 }  // namespace

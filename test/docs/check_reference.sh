@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The API reference as a reader meets it. Every exported function that a public
 # header declares has a man page named after it that renders without a warning,
-# shows its prototype and names, under "Returns", each status it answers with (the
-# table below); every record and group of codes of the headers has a page of its
+# shows its prototype, names each of its parameters under "Parameters" and, under
+# "Returns", each status it answers with (the table below); every record and group of codes of the headers has a page of its
 # own; every page's NAME line is one that whatis reads; the HTML main page links
 # every function; and, from an installed tree, `man 3 <function>` finds the page
 # through MANPATH. CTest runs it (label docs).
@@ -77,6 +77,15 @@ page() {
 # The "Returns" paragraph of a rendered page, joined into one line.
 returns() { awk '/^ *Returns$/ { on = 1; next } on && /^ *$/ { exit } on' <<<"$1" | tr -s ' \n' ' '; }
 
+# The names of a function's parameters, from its prototype on a rendered page (none
+# for "void").
+parameters() {
+  sed -nE "s/^ +[a-z].* $2 \((.*)\);$/\1/p" <<<"$1" | tr ',' '\n' |
+    sed -nE 's/.*[ *]([a-z_][a-z_0-9]*) *$/\1/p'
+}
+# The names that the "Parameters" list of a rendered page documents.
+documented() { awk '/^ *Parameters$/ { on = 1; next } on && /^ *$/ { exit } on { print $1 }' <<<"$1"; }
+
 functions=0
 while read -r name; do
   [ -n "$(declared "$name")" ] || continue
@@ -86,6 +95,9 @@ while read -r name; do
   text=$(render "$page") || fail "$name.3 does not render cleanly"
   grep -qE "^ +$name - [A-Z]" <<<"$text" || fail "$name.3 has no NAME line"
   grep -qE "^ +[a-z].* $name \(" <<<"$text" || fail "$name.3 shows no prototype"
+  for param in $(parameters "$text" "$name"); do
+    grep -qx -- "$param" <<<"$(documented "$text")" || fail "$name.3 does not document $param"
+  done
   ret=$(returns "$text")
   [ -n "$ret" ] || { fail "$name.3 says nothing under Returns"; continue; }
   if [ -n "${statuses[$name]:-}" ]; then

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 namespace sql = ulmora::sql;
 
@@ -34,6 +35,54 @@ static_assert(sql::code_of(sql::command::rollback_work) == SQL_CMD_ROLLBACK_WORK
 static_assert(sql::identifier::capacity == ULMORA_SQL_ID_MAX_LEN &&
                   sql::command_string::capacity + 1 == ULMORA_SQL_ASC_COMMAND_SIZE,
               "fixed texts hold the longest answer");
+/* No view of a temporary: a fixed text gives a view (and converts to one) only as an
+** lvalue, and a temporary result answers its value itself, so that
+** `op_text(op::le).value().view()` and `std::string_view v = command_text(c).check();`
+** do not compile, and `const auto &n = check_identifier(...).check();` holds a value. */
+template <class T, class = void>
+struct has_view : std::false_type {};
+template <class T>
+struct has_view<T, std::void_t<decltype(std::declval<T>().view())>> : std::true_type {};
+template <class T, class = void>
+struct has_arrow : std::false_type {};
+template <class T>
+struct has_arrow<T, std::void_t<decltype(std::declval<T>().operator->())>> : std::true_type {};
+template <class T>
+using value_of = decltype(std::declval<T>().value());
+template <class T>
+using star_of = decltype(*std::declval<T>());
+
+static_assert(has_view<const sql::op_string &>::value && has_view<sql::identifier &>::value &&
+                  !has_view<sql::op_string>::value &&
+                  !has_view<const sql::identifier &&>::value,
+              "a view of a fixed text only as an lvalue");
+static_assert(std::is_convertible_v<sql::command_string &, std::string_view> &&
+                  !std::is_convertible_v<sql::command_string, std::string_view> &&
+                  !std::is_convertible_v<sql::identifier &&, std::string_view>,
+              "no conversion of a temporary fixed text to a view");
+static_assert(std::is_same_v<value_of<sql::result<sql::op_string>>, sql::op_string> &&
+                  std::is_same_v<star_of<sql::result<sql::identifier>>, sql::identifier> &&
+                  !has_view<value_of<sql::result<sql::op_string>>>::value,
+              "a temporary result answers its value");
+static_assert(
+    std::is_same_v<value_of<const sql::result<sql::op_string> &>, const sql::op_string &> &&
+        std::is_same_v<star_of<sql::result<sql::identifier> &>, const sql::identifier &>,
+    "a result that lives answers a reference to its value");
+static_assert(has_arrow<const sql::result<sql::op_match> &>::value &&
+                  !has_arrow<sql::result<sql::op_match>>::value,
+              "no member of a temporary result's value through ->");
+#if ULMORA_SQL_CPP_EXCEPTIONS
+template <class T>
+using check_of = decltype(std::declval<T>().check());
+static_assert(
+    std::is_same_v<check_of<sql::result<sql::identifier>>, sql::identifier> &&
+        std::is_same_v<check_of<sql::result<sql::identifier> &>, const sql::identifier &>,
+    "check() of a temporary answers the value");
+#endif
+static_assert(sizeof(sql::status) <= 2 * sizeof(void *) &&
+                  std::is_trivially_copyable_v<sql::status>,
+              "a status is returned in registers");
+
 #ifdef LAYER_NO_EXCEPTIONS
 static_assert(ULMORA_SQL_CPP_EXCEPTIONS == 0, "no check() without exceptions");
 #else
@@ -53,9 +102,10 @@ std::size_t layer_check() {
   const auto command = sql::lookup_command("SELECT ");
   const auto op = sql::lookup_op("<=");
   sum += command->length + op->length + command.value_or(sql::command_match()).length;
-  sum += sql::command_text(sql::command::select)->size() +
-         sql::type_text(sql::dialect::classic, sql::column_type::floating)->size() +
-         sql::op_text(sql::op::ne)->view().size();
+  const auto ne = sql::op_text(sql::op::ne);
+  sum += sql::command_text(sql::command::select).value().size() +
+         sql::type_text(sql::dialect::classic, sql::column_type::floating).value().size() +
+         ne->view().size();
   const auto id = sql::check_identifier(" Orders ", "table");
   sum += id->size() + (*id == "orders");
 
