@@ -21,6 +21,7 @@ void register_merge_benchmarks();
 void register_lookup_benchmarks();
 void register_cpp_benchmarks();
 void register_where_benchmarks();
+void register_results_benchmarks();
 
 namespace {
 
@@ -103,6 +104,16 @@ std::vector<Ratio> ratio_rows() {
       rows.push_back({base + "library", base + "unordered_map", 0,
                       "over std::unordered_map of the keywords", true});
     }
+  /* Result sets built from empty to their release, 10,000 rows. */
+  for (const char *set : {"fixed", "long"}) {
+    std::string base = std::string("results/") + set + "/";
+    rows.push_back({base + "c_builder", base + "by_hand", 0,
+                    "the C builder over the same cells filled by hand"});
+    rows.push_back({base + "c_builder", base + "by_hand_checked", 0,
+                    "the same, the hand refusing zero bytes in texts too"});
+    rows.push_back({base + "cpp_builder", base + "c_builder", 1.05,
+                    "the C++ layer's results over the C builder"});
+  }
   rows.push_back({"lookup/val_sql_id/library", "lookup/val_sql_id/over_services", 1.1,
                   "over the same rule written over the services"});
   rows.push_back({"lookup/val_sql_id/library", "lookup/val_sql_id/hand_written", 2.0,
@@ -192,6 +203,7 @@ int main(int argc, char **argv) {
   register_lookup_benchmarks();
   register_cpp_benchmarks();
   register_where_benchmarks();
+  register_results_benchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;

@@ -37,6 +37,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
 install(FILES ${PROJECT_SOURCE_DIR}/code/sql/sql_utils.h
   ${PROJECT_SOURCE_DIR}/code/sql/sql_utils.hpp
   ${PROJECT_SOURCE_DIR}/code/sql/sql_where.h
+  ${PROJECT_SOURCE_DIR}/code/sql/sql_results.h
   ${PROJECT_SOURCE_DIR}/code/gen/gen_lowlevel.h
   DESTINATION ${ULMORA_INSTALL_INCLUDEDIR})
 install(TARGETS sql gen_lowlevel EXPORT UlmoraSQLTargets

@@ -26,6 +26,7 @@
 
 #include "sql_utils.h"
 #include "sql_where.h"
+#include "sql_results.h"
 #include "gen_lowlevel.h"
 
 #if !(__cplusplus >= 201703L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201703L))
@@ -1077,19 +1078,16 @@ inline status str::append_rec_assignments(const rec &entries, placeholder style,
 
 namespace detail {
 
-/** @brief Whether a cell type holds values of T: int for the two integer types,
-** double for floating, std::string_view for character and long_text.
-** @tparam T int, double or std::string_view
-** @param type the column's type code
-** @return true when it does */
-template <class T>
-constexpr bool holds(int type) noexcept {
-  if constexpr (std::is_same_v<T, int>) return type == SQL_TYPE_INT || type == SQL_TYPE_INT_ALT;
-  if constexpr (std::is_same_v<T, double>) return type == SQL_TYPE_FLOAT;
-  if constexpr (std::is_same_v<T, std::string_view>)
-    return type == SQL_TYPE_CHAR || type == SQL_TYPE_LONG;
-  return false;
-}
+/** @brief Where a C function's `_why` form writes its reason: passed as the last
+** argument, then called with the code the function returned, it answers the status
+** with that reason. */
+struct why_sink {
+  const char *text = nullptr; /**< the reason, or null */
+  /** @brief The place for the reason. @return its address */
+  operator const char **() noexcept { return &text; }
+  /** @brief The status of a code, with the reason. @param code the code @return it */
+  status operator()(int code) const noexcept { return status(code, text); }
+};
 
 }  // namespace detail
 
@@ -1172,10 +1170,11 @@ class row_iterator {
 /** @brief A result set (sql_results) that frees what it owns when it ends: its columns'
 ** flags and cells, the texts of its long cells, its column array.
 **
-** It is built as the module lays a set out: columns first (add_column()), then rows
-** (add_row(), each row all null until its cells are set). Cells are typed: int in
-** integer and integer_alt columns, double in floating ones, text in character
-** (up to 64 characters) and long_text ones; a value of another type is refused. Its
+** The C builder of sql_results.h, as an owner: columns first (add_column(),
+** add_columns()), then rows (add_row(), each row all null until its cells are set).
+** Cells are typed: int in integer and integer_alt columns, double in floating ones,
+** text in character (up to 64 bytes) and long_text ones; a value of another type is
+** refused. Every refusal carries the builder's reason (status::reason()). Its
 ** buffers come from the services, so the module's merge and release work on it. */
 class results : public detail::owner<sql_results> {
  public:
@@ -1191,68 +1190,43 @@ class results : public detail::owner<sql_results> {
   ** @param col the column
   ** @return its type, or nothing for a column that does not exist */
   std::optional<column_type> type(int col) const noexcept {
-    if (!has_column(col)) return std::nullopt;
+    if (col < 0 || col >= num_columns() || !rec_.cols) return std::nullopt;
     return static_cast<column_type>(rec_.cols[col].type);
   }
-  /** @brief Adds a column with no rows; only before the first row. In a set with room
-  ** for rows (reserve()) the column gets its buffers for them.
+  /** @brief Adds a column with no rows (sql_results_add_column); only before the first
+  ** row. In a set with room for rows (reserve()) the column gets its buffers for them.
   ** @param type the column's type
   ** @return SQL_OK; SQL_ERR_NO_MEMORY (the set is as it was); SQL_ERR_INTERNAL once
-  ** the set has rows, for a code of no type, or for a set that counts columns
-  ** without their array */
+  ** the set has rows, for a code of no type, or for a damaged set */
   status add_column(column_type type) noexcept {
-    const int code = code_of(type);
-    if (rec_.num_rows > 0 || sql_cell_size(code) == 0 || lacks_columns()) return errc::internal;
-    const std::size_t n = static_cast<std::size_t>(num_columns());
-    if (n >= static_cast<std::size_t>(INT_MAX)) return errc::no_memory;
-    void *cols = reallocate(rec_.cols, (n + 1) * sizeof(sql_col));
-    if (!cols) return errc::no_memory;
-    rec_.cols = static_cast<sql_col *>(cols);
-    sql_col &col = rec_.cols[n];
-    col = sql_col{code, nullptr, nullptr};
-    if (rec_.max_rows > 0 && !grow_column(col, rec_.max_rows)) {
-      deallocate(col.nulls);
-      deallocate(col.data);
-      return errc::no_memory;
-    }
-    rec_.num_cols = static_cast<int>(n + 1);
-    return status();
+    detail::why_sink why;
+    return why(sql_results_add_column_why(&rec_, code_of(type), why));
+  }
+  /** @brief Adds one column per attribute of a fetch list, of its type
+  ** (sql_results_add_columns): all or nothing.
+  ** @param list the attributes
+  ** @return as add_column(); SQL_ERR_INTERNAL also for an attribute of no type */
+  status add_columns(const fetch &list) noexcept {
+    detail::why_sink why;
+    return why(sql_results_add_columns_why(&rec_, list.get(), why));
   }
   /** @brief Gives every column room for a number of rows, so that rows up to it are
-  ** added without a reallocation.
+  ** added without a reallocation (sql_results_reserve).
   ** @param rows the rows to make room for
   ** @return SQL_OK; SQL_ERR_NO_MEMORY (the set still holds its rows; columns before
-  ** the failing one may have more room than they need) */
+  ** the failing one may have more room than they need); SQL_ERR_INTERNAL for a
+  ** damaged set */
   status reserve(int rows) noexcept {
-    if (rows <= rec_.max_rows) return status();
-    if (lacks_columns()) return errc::internal;
-    for (int c = 0; c < num_columns(); c++)
-      if (!grow_column(rec_.cols[c], rows)) return errc::no_memory;
-    rec_.max_rows = rows;
-    return status();
+    detail::why_sink why;
+    return why(sql_results_reserve_why(&rec_, rows, why));
   }
   /** @brief Adds a row, null in every column; its number is num_rows() - 1. The room
-  ** doubles as rows are added.
-  ** @return SQL_OK; SQL_ERR_NO_MEMORY (the set as it was); SQL_ERR_INTERNAL for a
-  ** set that counts columns without their array */
+  ** doubles as rows are added (sql_results_add_row).
+  ** @return SQL_OK; SQL_ERR_NO_MEMORY (the set as it was); SQL_ERR_INTERNAL for a set
+  ** of INT_MAX rows or a damaged set */
   status add_row() noexcept {
-    const int r = num_rows();
-    if (r == INT_MAX) return errc::no_memory;
-    if (lacks_columns()) return errc::internal;
-    if (r >= rec_.max_rows) {
-      const int room = r < 8 ? 8 : (r > INT_MAX / 2 ? INT_MAX : 2 * r);
-      const status st = reserve(room);
-      if (!st.ok()) return st;
-    }
-    for (int c = 0; c < num_columns(); c++) {
-      sql_col &col = rec_.cols[c];
-      const std::size_t width = sql_cell_size(col.type);
-      col.nulls[r] = 1;
-      std::memset(static_cast<char *>(col.data) + static_cast<std::size_t>(r) * width, 0,
-                  width);
-    }
-    rec_.num_rows = r + 1;
-    return status();
+    detail::why_sink why;
+    return why(sql_results_add_row_why(&rec_, why));
   }
   /** @brief Sets an int cell of an integer or integer_alt column.
   ** @param row the row
@@ -1260,60 +1234,41 @@ class results : public detail::owner<sql_results> {
   ** @param value the value
   ** @return SQL_OK; SQL_ERR_INTERNAL for a cell that does not exist or a column of
   ** another type */
-  status set(int row, int col, int value) noexcept { return set_number(row, col, value); }
+  status set(int row, int col, int value) noexcept {
+    detail::why_sink why;
+    return why(sql_results_set_int_why(&rec_, row, col, value, why));
+  }
   /** @brief Sets a double cell of a floating column.
   ** @param row the row
   ** @param col the column
   ** @param value the value
   ** @return SQL_OK; SQL_ERR_INTERNAL for a cell that does not exist or a column of
   ** another type */
-  status set(int row, int col, double value) noexcept { return set_number(row, col, value); }
-  /** @brief Sets a text cell: a character column takes up to 64 characters, a
-  ** long_text column a copy of any length in a buffer of its own (from the services),
-  ** which replaces the text it held.
+  status set(int row, int col, double value) noexcept {
+    detail::why_sink why;
+    return why(sql_results_set_double_why(&rec_, row, col, value, why));
+  }
+  /** @brief Sets a text cell (sql_results_set_text): a character column takes up to 64
+  ** bytes, a long_text column a copy of any length in a buffer of its own (from the
+  ** services), which replaces the text it held.
   ** @param row the row
   ** @param col the column
   ** @param text the characters, which need no terminator
-  ** @return SQL_OK; SQL_ERR_NO_MEMORY when the copy cannot be made or the text has
-  ** more characters than an int counts; SQL_ERR_INTERNAL for a cell that does not
-  ** exist, a column of another type, a text that holds a terminator or, in a
-  ** character column, has more than 64 characters (refused, not cut). After a
-  ** failure the cell is as it was. */
+  ** @return SQL_OK; SQL_ERR_NO_MEMORY when the copy cannot be made; SQL_ERR_INTERNAL
+  ** for a cell that does not exist, a column of another type, a text that holds a
+  ** zero byte or is longer than the cell takes (refused, not cut). After a failure
+  ** the cell is as it was. */
   status set(int row, int col, std::string_view text) noexcept {
-    char *cell = static_cast<char *>(cell_for<std::string_view>(row, col));
-    if (!cell || detail::holds_nul(text)) return errc::internal;
-    sql_col &column = rec_.cols[col];
-    if (column.type == SQL_TYPE_CHAR) {
-      if (text.size() >= ULMORA_SQL_CHAR_CELL_SIZE) return errc::internal;
-      std::memset(cell, 0, ULMORA_SQL_CHAR_CELL_SIZE);
-      if (!text.empty()) std::memcpy(cell, text.data(), text.size());
-    } else {
-      if (text.size() > static_cast<std::size_t>(INT_MAX)) return errc::no_memory;
-      char *copy = duplicate(text);
-      if (!copy) return errc::no_memory;
-      sql_raw *raw = reinterpret_cast<sql_raw *>(cell);
-      if (!column.nulls[row]) deallocate(raw->raw);
-      raw->raw = copy;
-      raw->len = static_cast<int>(text.size());
-    }
-    column.nulls[row] = 0;
-    return status();
+    detail::why_sink why;
+    return why(sql_results_set_text_why(&rec_, row, col, text.data(), text.size(), why));
   }
   /** @brief Makes a cell null, freeing the text of a long_text cell.
   ** @param row the row
   ** @param col the column
   ** @return SQL_OK; SQL_ERR_INTERNAL for a cell that does not exist */
   status set_null(int row, int col) noexcept {
-    if (!has_row(row) || !has_column(col)) return errc::internal;
-    sql_col &column = rec_.cols[col];
-    if (column.type == SQL_TYPE_LONG) {
-      sql_raw *raw = static_cast<sql_raw *>(column.data) + row;
-      if (!column.nulls[row]) deallocate(raw->raw);
-      raw->raw = nullptr;
-      raw->len = 0;
-    }
-    column.nulls[row] = 1;
-    return status();
+    detail::why_sink why;
+    return why(sql_results_set_null_why(&rec_, row, col, why));
   }
   /** @brief Whether a cell is null: its flag is set or, in a long_text column, it has
   ** no text (which a merge also copies as null).
@@ -1321,10 +1276,7 @@ class results : public detail::owner<sql_results> {
   ** @param col the column
   ** @return true for a null cell, and for a cell that does not exist */
   bool is_null(int row, int col) const noexcept {
-    if (!has_row(row) || !has_column(col)) return true;
-    const sql_col &column = rec_.cols[col];
-    if (column.nulls[row]) return true;
-    return column.type == SQL_TYPE_LONG && !static_cast<const sql_raw *>(column.data)[row].raw;
+    return sql_results_is_null(&rec_, row, col) != 0;
   }
   /** @brief A cell's value: int from an integer or integer_alt column, double from a
   ** floating one, std::string_view from a character or long_text one (a view of the
@@ -1339,20 +1291,21 @@ class results : public detail::owner<sql_results> {
     static_assert(std::is_same_v<T, int> || std::is_same_v<T, double> ||
                       std::is_same_v<T, std::string_view>,
                   "a cell is read as int, double or std::string_view");
-    if (is_null(row, col) || !detail::holds<T>(rec_.cols[col].type)) return std::nullopt;
-    const sql_col &column = rec_.cols[col];
-    const std::size_t r = static_cast<std::size_t>(row);
     if constexpr (std::is_same_v<T, std::string_view>) {
-      if (column.type == SQL_TYPE_LONG)
-        return std::string_view(static_cast<const sql_raw *>(column.data)[r].raw);
-      const char *cell = static_cast<const char *>(column.data) + r * ULMORA_SQL_CHAR_CELL_SIZE;
-      const void *end = std::memchr(cell, '\0', ULMORA_SQL_CHAR_CELL_SIZE);
-      return std::string_view(
-          cell, end ? static_cast<std::size_t>(static_cast<const char *>(end) - cell)
-                    : ULMORA_SQL_CHAR_CELL_SIZE);
+      const char *text;
+      std::size_t len;
+      if (sql_results_get_text(&rec_, row, col, &text, &len) != SQL_OK || !text)
+        return std::nullopt;
+      return std::string_view(text, len);
     } else {
       T value;
-      std::memcpy(&value, static_cast<const char *>(column.data) + r * sizeof(T), sizeof value);
+      int code;
+      if constexpr (std::is_same_v<T, int>)
+        code = sql_results_get_int(&rec_, row, col, &value);
+      else
+        code = sql_results_get_double(&rec_, row, col, &value);
+      /* A null cell reads as 0: only a 0 needs the second look. */
+      if (code != SQL_OK || (value == T(0) && is_null(row, col))) return std::nullopt;
       return value;
     }
   }
@@ -1375,44 +1328,6 @@ class results : public detail::owner<sql_results> {
   /** @brief Past the last row.
   ** @return the iterator */
   row_iterator end() const noexcept { return row_iterator(*this, num_rows()); }
-
- private:
-  bool has_row(int row) const noexcept { return row >= 0 && row < num_rows(); }
-  /* A record adopted from elsewhere that counts columns without their array. */
-  bool lacks_columns() const noexcept { return num_columns() > 0 && !rec_.cols; }
-  bool has_column(int col) const noexcept {
-    return rec_.cols && col >= 0 && col < num_columns();
-  }
-  /* The cell of a row and column whose type holds T, or null. */
-  template <class T>
-  void *cell_for(int row, int col) noexcept {
-    if (!has_row(row) || !has_column(col) || !detail::holds<T>(rec_.cols[col].type))
-      return nullptr;
-    const sql_col &column = rec_.cols[col];
-    return static_cast<char *>(column.data) +
-           static_cast<std::size_t>(row) * sql_cell_size(column.type);
-  }
-  /* Sets a number cell of a column whose type holds T, and marks it not null. */
-  template <class T>
-  status set_number(int row, int col, T value) noexcept {
-    void *cell = cell_for<T>(row, col);
-    if (!cell) return errc::internal;
-    std::memcpy(cell, &value, sizeof value);
-    rec_.cols[col].nulls[row] = 0;
-    return status();
-  }
-  /* Grows a column's flags and cells to room for rows; on failure the column keeps
-  ** what it had, and what grew stays with it. */
-  static bool grow_column(sql_col &col, int rows) noexcept {
-    const std::size_t n = static_cast<std::size_t>(rows);
-    void *nulls = reallocate(col.nulls, n);
-    if (!nulls) return false;
-    col.nulls = static_cast<unsigned char *>(nulls);
-    void *data = reallocate(col.data, n * sql_cell_size(col.type));
-    if (!data) return false;
-    col.data = data;
-    return true;
-  }
 };
 
 inline bool row_view::is_null(int col) const noexcept { return set_->is_null(index_, col); }

@@ -75,7 +75,9 @@ void expect_rows(const sql::results &set, const std::vector<Row> &rows) {
   ASSERT_EQ(set.num_rows(), static_cast<int>(rows.size()));
   size_t i = 0;
   for (const sql::row_view row : set) {
-    SCOPED_TRACE("row " + std::to_string(row.index()));
+    SCOPED_TRACE("row " + std::to_string(i));
+    EXPECT_EQ(row.index(), static_cast<int>(i));
+    EXPECT_EQ(set.row(static_cast<int>(i)).index(), static_cast<int>(i));
     const Row &r = rows[i++];
     const auto text = row.get<std::string_view>(0);
     EXPECT_EQ(text ? std::optional<std::string>(*text) : std::nullopt, r.text);
@@ -113,24 +115,34 @@ TEST_F(CppResultsTest, RefusalsLeaveTheSetAsItWas) {
   ASSERT_TRUE(add_columns(set).ok());
   ASSERT_TRUE(add_row(set, kRows[0]).ok());
   const long calls = gdbl_calls();
+  const std::string chars65(65, 'x');
   struct Refusal {
     const char *what;
     sql::status st;
+    const char *reason;
   } const refusals[] = {
-      {"int into character", set.set(0, 0, 5)},
-      {"text into integer", set.set(0, 2, "5"sv)},
-      {"double into integer_alt", set.set(0, 4, 1.0)},
-      {"int into floating", set.set(0, 1, 1)},
-      {"65 characters into character", set.set(0, 0, std::string_view(std::string(65, 'x')))},
-      {"a terminator in a character cell", set.set(0, 0, "ab\0c"sv)},
-      {"a terminator in a long cell", set.set(0, 3, "ab\0c"sv)},
-      {"a row that does not exist", set.set(1, 2, 5)},
-      {"a negative row", set.set(-1, 2, 5)},
-      {"a column that does not exist", set.set(0, 5, 5)},
-      {"a null beyond the rows", set.set_null(1, 0)},
-      {"a column after the first row", set.add_column(sql::column_type::integer)},
+      {"int into character", set.set(0, 0, 5), "a column of another type"},
+      {"text into integer", set.set(0, 2, "5"sv), "a column of another type"},
+      {"double into integer_alt", set.set(0, 4, 1.0), "a column of another type"},
+      {"int into floating", set.set(0, 1, 1), "a column of another type"},
+      {"65 characters into character", set.set(0, 0, std::string_view(chars65)),
+       "a text longer than 64 bytes"},
+      {"a terminator in a character cell", set.set(0, 0, "ab\0c"sv),
+       "a text holding a zero byte"},
+      {"a terminator in a long cell", set.set(0, 3, "ab\0c"sv), "a text holding a zero byte"},
+      {"a row that does not exist", set.set(1, 2, 5), "a row that the set does not hold"},
+      {"a negative row", set.set(-1, 2, 5), "a row that the set does not hold"},
+      {"a column that does not exist", set.set(0, 5, 5), "a column that the set does not have"},
+      {"a null beyond the rows", set.set_null(1, 0), "a row that the set does not hold"},
+      {"a column after the first row", set.add_column(sql::column_type::integer),
+       "a column after the first row"},
+      {"a code of no type", sql::results().add_column(static_cast<sql::column_type>(5)),
+       "a type code of no column type"},
   };
-  for (const Refusal &r : refusals) EXPECT_EQ(r.st, sql::errc::internal) << r.what;
+  for (const Refusal &r : refusals) {
+    EXPECT_EQ(r.st, sql::errc::internal) << r.what;
+    EXPECT_STREQ(r.st.reason(), r.reason) << r.what;
+  }
   EXPECT_EQ(gdbl_calls(), calls) << "no refusal reached the services";
   expect_rows(set, {kRows[0]});
   EXPECT_TRUE(set.is_null(1, 0));
@@ -148,9 +160,11 @@ TEST_F(CppResultsTest, ASetCountingColumnsWithoutTheirArrayIsRefused) {
   by_hand.max_rows = 4;
   sql::results set(std::move(by_hand));
   const long calls = gdbl_calls();
-  EXPECT_EQ(set.add_column(sql::column_type::integer), sql::errc::internal);
-  EXPECT_EQ(set.add_row(), sql::errc::internal);
-  EXPECT_EQ(set.reserve(8), sql::errc::internal);
+  for (const sql::status st :
+       {set.add_column(sql::column_type::integer), set.add_row(), set.reserve(8)}) {
+    EXPECT_EQ(st, sql::errc::internal);
+    EXPECT_STREQ(st.reason(), "a set counting columns without a column array");
+  }
   EXPECT_EQ(gdbl_calls(), calls);
   EXPECT_EQ(set.get()->cols, nullptr);
   EXPECT_EQ(set.get()->num_cols, 2);
@@ -274,6 +288,86 @@ TEST_F(CppResultsTest, ReservedRoomTakesColumnsAndRowsWithoutReallocation) {
   ASSERT_TRUE(bare.add_row().ok());
   EXPECT_EQ(bare.num_rows(), 1);
   EXPECT_TRUE(bare.is_null(0, 0));
+}
+
+/* The builder's edges as the layer meets them: room for exactly one row, a failed
+** growth of a new column's cells, a set of INT_MAX rows, a new row over buffers that
+** held values, a long cell without a text, a row past the last. */
+TEST_F(CppResultsTest, TheBuildersEdgesHoldThroughTheLayer) {
+  sql::results one;
+  ASSERT_TRUE(one.reserve(1).ok());
+  ASSERT_TRUE(one.add_column(sql::column_type::long_text).ok());
+  ASSERT_TRUE(one.add_row().ok());
+  ASSERT_TRUE(one.set(0, 0, "only"sv).ok());
+  EXPECT_EQ(one.get<std::string_view>(0, 0), "only");
+  EXPECT_EQ(one.get()->max_rows, 1);
+  EXPECT_TRUE(one.is_null(1, 0)) << "past the last row";
+  EXPECT_EQ(one.get<std::string_view>(1, 0), std::nullopt);
+  EXPECT_EQ(one.set(1, 0, "no"sv), sql::errc::internal);
+
+  /* The column array grows, the flags are had, the cells are not: the flags go back. */
+  const int live = gdbl_live_blocks();
+  sql::results fresh;
+  ASSERT_TRUE(fresh.reserve(4).ok());
+  ASSERT_TRUE(fresh.add_column(sql::column_type::integer).ok());
+  const int with_one = gdbl_live_blocks();
+  gdbl_fail_nth(GDBL_MEM_ANY, 3, 0);
+  const sql::status st = fresh.add_column(sql::column_type::character);
+  gdbl_fail_nth(0, 0, 0);
+  EXPECT_EQ(st, sql::errc::no_memory);
+  EXPECT_STREQ(st.reason(), "the columns' buffers could not be allocated");
+  EXPECT_EQ(fresh.num_columns(), 1);
+  EXPECT_EQ(gdbl_live_blocks(), with_one);
+  ASSERT_TRUE(fresh.reset().ok());
+  EXPECT_EQ(gdbl_live_blocks(), live);
+
+  sql::results full(sql_results{nullptr, 0, INT_MAX, INT_MAX});
+  EXPECT_EQ(full.add_row(), sql::errc::internal);
+  EXPECT_EQ(full.num_rows(), INT_MAX);
+  (void)full.release();
+
+  /* Flags of 0 left in the buffers (new_set zeroes them): the new rows are null. */
+  sql::results reused(support::new_set({SQL_TYPE_INT, SQL_TYPE_LONG, SQL_TYPE_CHAR}, 4));
+  ASSERT_TRUE(reused.add_row().ok());
+  ASSERT_TRUE(reused.add_row().ok());
+  for (int c = 0; c < 3; c++) {
+    EXPECT_TRUE(reused.is_null(1, c)) << c;
+    EXPECT_EQ(reused.get<int>(1, 0), std::nullopt);
+  }
+  EXPECT_EQ(reused.get<std::string_view>(1, 1), std::nullopt);
+
+  /* An empty view, whose data() may be null, is the empty text. */
+  ASSERT_TRUE(one.set(0, 0, std::string_view()).ok());
+  EXPECT_EQ(one.get<std::string_view>(0, 0), "");
+
+  /* A long cell not flagged null but without a text. */
+  sql_results hand = support::new_set({SQL_TYPE_LONG}, 1);
+  hand.num_rows = 1;
+  sql::results no_text(std::move(hand));
+  EXPECT_TRUE(no_text.is_null(0, 0));
+  EXPECT_EQ(no_text.get<std::string_view>(0, 0), std::nullopt);
+}
+
+TEST_F(CppResultsTest, ColumnsComeFromAFetchListAllOrNothing) {
+  sql_fetch list{};
+  list.num_attrs = 3;
+  list.attrs = static_cast<sql_fetch_attr *>(support::alloc(3 * sizeof(sql_fetch_attr)));
+  list.attrs[0].type = SQL_TYPE_INT;
+  list.attrs[1].type = SQL_TYPE_LONG;
+  list.attrs[2].type = 7;
+  sql::fetch attrs(std::move(list));
+  sql::results set;
+  const sql::status st = set.add_columns(attrs);
+  EXPECT_EQ(st, sql::errc::internal);
+  EXPECT_STREQ(st.reason(), "a type code of no column type");
+  EXPECT_EQ(set.num_columns(), 0);
+  attrs.get()->attrs[2].type = SQL_TYPE_FLOAT;
+  ASSERT_TRUE(set.add_columns(attrs).ok());
+  EXPECT_EQ(set.num_columns(), 3);
+  EXPECT_EQ(set.type(0), sql::column_type::integer);
+  EXPECT_EQ(set.type(1), sql::column_type::long_text);
+  EXPECT_EQ(set.type(2), sql::column_type::floating);
+  EXPECT_EQ(set.type(-1), std::nullopt);
 }
 
 /* ---- Every failure point ------------------------------------------------------------------ */

@@ -1,6 +1,6 @@
 /*
-** header_check.c: the public headers (sql_utils.h, sql_where.h) and the low-level
-** services declarations as a caller compiles them, in each C and C++ mode, and the
+** header_check.c: the public headers (sql_utils.h, sql_where.h, sql_results.h) and
+** the low-level services declarations as a caller compiles them, in each C and C++ mode, and the
 ** record layouts that callers across the module boundary rely on. The layouts are
 ** those of the 64-bit targets (pointers of 8 bytes, int of 4, double of 8, natural
 ** alignment, no packing), the same on Linux and Windows. It also checks the
@@ -10,6 +10,7 @@
 */
 #include "sql_utils.h"
 #include "sql_where.h"
+#include "sql_results.h"
 #include "gen_lowlevel.h"
 
 #include <stddef.h>

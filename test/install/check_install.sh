@@ -50,6 +50,7 @@ fi
 # The installed tree: headers, both modules under their own names (no symlinks, the
 # file name is the soname), the config package and the pkg-config file.
 for f in include/ulmora/sql_utils.h include/ulmora/sql_utils.hpp include/ulmora/sql_where.h \
+  include/ulmora/sql_results.h \
   include/ulmora/gen_lowlevel.h share/doc/UlmoraSQL/LICENSE share/doc/UlmoraSQL/CHANGELOG.md; do
   [ -f "$prefix/$f" ] || fail "missing $f"
 done

@@ -44,6 +44,7 @@ grep -qx '/usr/lib/[^/]*/Ulmora\.linux64\.opt\.SQL\.so' "$runtime_list" &&
 ! grep -E '^/usr/(include|share/man)/|\.pc$|/cmake/' "$runtime_list" ||
   fail "ulmora-sql holds development files"
 for f in /usr/include/ulmora/sql_utils.h /usr/include/ulmora/sql_where.h \
+  /usr/include/ulmora/sql_results.h \
   /usr/include/ulmora/gen_lowlevel.h \
   '/usr/lib/[^/]*/pkgconfig/ulmora-sql\.pc' '/usr/lib/[^/]*/pkgconfig/ulmora-genlowlevel\.pc' \
   '/usr/lib/[^/]*/cmake/UlmoraSQL/UlmoraSQLConfig\.cmake'; do
