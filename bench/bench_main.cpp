@@ -19,8 +19,9 @@
 void register_text_benchmarks();
 void register_merge_benchmarks();
 void register_lookup_benchmarks();
-void register_results_benchmarks();
 void register_cpp_benchmarks();
+void register_where_benchmarks();
+void register_results_benchmarks();
 void register_bridge_benchmarks();
 
 namespace {
@@ -137,6 +138,14 @@ std::vector<Ratio> ratio_rows() {
     rows.push_back({base + "library", base + "c_call", 1.10,
                     "str::append over sql__utils_add_str with the length given"});
   }
+  /* The renderer against the same clause written by hand. */
+  for (const char *conds : {"4", "20"}) {
+    std::string base = std::string("where/") + conds + "/";
+    rows.push_back({base + "library", base + "over_module", 0.85,
+                    "over a renderer by hand, a module call per piece"});
+    rows.push_back(
+        {base + "library", base + "std_string", 1.0, "over a renderer by hand on std::string"});
+  }
   return rows;
 }
 
@@ -198,8 +207,9 @@ int main(int argc, char **argv) {
   register_text_benchmarks();
   register_merge_benchmarks();
   register_lookup_benchmarks();
-  register_results_benchmarks();
   register_cpp_benchmarks();
+  register_where_benchmarks();
+  register_results_benchmarks();
   register_bridge_benchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -4,9 +4,10 @@
 ** any placeholder style and first number, after a text of the buffer's own, with a
 ** refusing trace gate now and then and a failed memory call of the text's growth.
 ** Each answer is held to a plain model of the rendering: the text appended and the
-** values handed back, or on a failure the text as it was and no values. And whatever
-** the bytes, what a clause holds outside its quoted names is the renderer's own
-** vocabulary: no byte of a value, a pattern or a name reaches the statement there.
+** values handed back, or on a failure the text as it was, no values and a reason.
+** And whatever the bytes, what a clause holds outside its quoted names is the
+** renderer's own vocabulary: no byte of a value, a pattern or a name reaches the
+** statement there.
 */
 #include "fuzz_common.h"
 #include "sql_where.h"
@@ -42,7 +43,7 @@ std::string column(const std::string &table, const std::string &name, bool lower
 std::string pattern(const std::string &value) {
   std::string out;
   for (char c : value) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    if (c == '%' || c == '_' || c == '!') out += '!';
     out += c == '*' ? '%' : c;
   }
   return out;
@@ -57,7 +58,7 @@ std::string placeholder(int style, int number) {
 const char *const kOps[] = {"=", "LIKE", "!=", "<", "<=", ">", ">=", "IS NULL"};
 
 /* What follows a LIKE condition: the escape character, a string literal. */
-constexpr char kEscape[] = " ESCAPE '\\'";
+constexpr char kEscape[] = " ESCAPE '!'";
 
 struct Expect {
   int status = SQL_OK;
@@ -97,7 +98,7 @@ int model_cond(const sql_cond &c, int style, int number, Expect &e) {
 Expect model(const sql_search &s, int style, int first, bool gate) {
   const bool style_ok =
       style == SQL_WHERE_DOLLAR || style == SQL_WHERE_QUESTION || style == SQL_WHERE_COLON;
-  if (!style_ok || first < 1 || first > INT_MAX - ULMORA_SQL_MAX_CONDS + 1 ||
+  if (!style_ok || first < 1 || first > INT_MAX - ULMORA_SQL_MAX_CONDS + 1 || s.num_conds < 0 ||
       s.num_conds > ULMORA_SQL_MAX_CONDS) {
     Expect e = refused(SQL_ERR_INTERNAL);
     e.own_refusal = true;
@@ -184,12 +185,14 @@ void render(FuzzInput &in, sql_str &sql, std::string &text) {
   const int memory_before = gdbl_memory_calls(GDBL_MEM_ANY);
   gdbl_set_gate(gate);
   if (nth) gdbl_fail_nth(GDBL_MEM_ANY, nth, fail_values[in.range(0, 2)]);
-  const int status = sql_where_append(&sql, &s, style, first, &where);
+  const char *why = nullptr;
+  const int status = sql_where_append_why(&sql, &s, style, first, &where, &why);
   gdbl_fail_nth(0, 0, 0);
   gdbl_set_gate(true);
   const bool failed = nth && gdbl_memory_calls(GDBL_MEM_ANY) - memory_before >= nth;
 
   FUZZ_CHECK(status == (failed ? SQL_ERR_NO_MEMORY : e.status));
+  FUZZ_CHECK((status == SQL_OK) == (why == nullptr)); /* a reason for each refusal only */
   FUZZ_CHECK(sql.len >= 0 && (sql.s ? sql.s[sql.len] == '\0' : sql.len == 0));
   const std::string now = sql.s ? std::string(sql.s, (size_t)sql.len) : std::string();
   if (status != SQL_OK) {

@@ -3,9 +3,11 @@
 # every stage below in turn, each in the build directory of its CMake preset, and
 # ends with one line `summary: P passed, F failed` over the tests of all stages.
 # `bash scripts/test.sh asan fuzz` runs only the stages named. FUZZ_SECONDS (default
-# 30) is how long each fuzz target runs.
+# 30) is how long each fuzz target runs. The optional stages (coverage, mutants) run
+# only when named.
 #
-# Adding a stage: one line `stage NAME COMMAND...` in the list at the bottom (a shell
+# Adding a stage: one line `stage NAME COMMAND...` in the list at the bottom
+# (`stage --optional NAME COMMAND...` for one that runs only when named; a shell
 # function for a command of several steps; the packages it needs go into the one
 # need_packages call). CTest keeps the score: a stage runs its tests through run_ctest
 # (scripts/ctest.sh), all at once with the machine's job count, and each run writes a
@@ -25,7 +27,7 @@ source scripts/ctest.sh
 # dpkg-shlibdeps, file and lintian; the API reference doxygen and man-db.
 need_packages cmake ninja-build g++ make pkg-config binutils libgtest-dev googletest \
   libsqlite3-dev libpq-dev postgresql unixodbc-dev abigail-tools clang valgrind \
-  dpkg-dev file lintian doxygen man-db \
+  dpkg-dev file lintian doxygen man-db gcovr \
   g++-mingw-w64-x86-64 wine wine64 g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user &&
   need_packages "$(clang_runtime)" $(llvm_packages) || {
   echo "test: the packages could not be installed" >&2
@@ -141,6 +143,31 @@ package() {
   return $failed
 }
 
+# Mutation testing of the module, the layers and the stand-in (scripts/mutate.sh): it
+# fails when a file's score is below 99%, and lists the survivors.
+mutants() {
+  bash scripts/mutate.sh code/sql/sql_utils.cpp code/sql/sql_where.h code/sql/sql_utils.hpp \
+    standin/genlowlevel/gen_standin.cpp
+}
+
+# Line and branch coverage of code/ and standin/ by the fast tests (the coverage
+# preset's), counted afresh: an HTML report with each file's lines in
+# build-coverage/coverage/, and a one-line summary. Branches the compiler adds for
+# exceptions and those it proves unreachable are left out.
+coverage() {
+  local report=build-coverage/coverage
+  cmake --preset coverage && cmake --build --preset coverage || return 1
+  find build-coverage -name '*.gcda' -delete
+  run_ctest --preset coverage || return 1
+  rm -rf "$report" && mkdir -p "$report"
+  gcovr --root . --object-directory build-coverage --filter 'code/' --filter 'standin/' \
+    --exclude-unreachable-branches --exclude-throw-branches --html-details "$report/index.html" \
+    --print-summary >"$report/summary.txt" || return 1
+  awk '/^lines:/ { l = $2 } /^branches:/ { b = $2 }
+       END { print "coverage: lines " l ", branches " b " (report: '"$report"'/index.html)" }' \
+    "$report/summary.txt"
+}
+
 # The number of test cases of the stage's results whose status matches $1 in a JUnit
 # file, $2 in a dashboard file. CTest writes each case's element on a line of its own,
 # its status last.
@@ -154,10 +181,16 @@ cases() {
 wanted=" $* "
 total_passed=0 total_failed=0 results=() known=()
 stage() {
-  local name=$1 start rc passed=0 failed=0 not_passed
+  local optional=0 name start rc passed=0 failed=0 not_passed
+  [ "$1" != --optional ] || { optional=1; shift; }
+  name=$1
   shift
   known+=("$name")
-  [ "$wanted" = "  " ] || [[ $wanted == *" $name "* ]] || return 0
+  if [ "$wanted" = "  " ]; then
+    [ $optional -eq 0 ] || return 0
+  else
+    [[ $wanted == *" $name "* ]] || return 0
+  fi
   start=$SECONDS
   echo "== stage $name: started"
   export ULMORA_RESULTS
@@ -199,6 +232,9 @@ stage win64-msvc win64_msvc
 stage linux-aarch64 cross linux-aarch64
 stage linux-s390x cross linux-s390x
 stage package package
+# Optional stages: they run only when named.
+stage --optional coverage coverage
+stage --optional mutants mutants
 
 for name in "$@"; do
   [[ " ${known[*]} " == *" $name "* ]] || {

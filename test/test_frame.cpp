@@ -208,7 +208,9 @@ TEST_F(FrameTest, EveryGuardRefusesZeroOneAndAThousandWithItsOwnReport) {
 }
 
 TEST_F(FrameTest, OnlyTheFirstOfTwoFailingGuardsIsReported) {
-  EXPECT_EQ(sql__utils_get_op(nullptr, nullptr, nullptr), SQL_ERR_INTERNAL);
+  const char *next = "untouched"; /* next_p has no guard: it must be valid */
+  EXPECT_EQ(sql__utils_get_op(nullptr, nullptr, &next), SQL_ERR_INTERNAL);
+  EXPECT_STREQ(next, "untouched");
   EXPECT_ONE_REPORT("((ullong)(asc_op) > 1000)");
 
   next_case();
@@ -276,7 +278,7 @@ TEST_F(FrameTest, RefusingGateIsSilentAndTouchesNothing) {
       [&] { return sql__utils_get_asc_command(0, buf); },
       [&] { return sql__utils_get_asc_type(0, 0, buf); },
       [&] { return sql__utils_get_op("=", &op, &next); },
-      [&] { return sql__utils_get_op(nullptr, nullptr, nullptr); },
+      [&] { return sql__utils_get_op(nullptr, nullptr, &next); },
       [&] { return sql__utils_get_asc_op(0, buf); },
       [&] { return sql__utils_build_ascii_cond("t", "f", "v", 0, &search); },
       [&] { return sql__utils_build_ascii_cond(nullptr, nullptr, nullptr, 0, nullptr); },
@@ -367,11 +369,13 @@ TEST_F(FrameTest, InitCalledOnceOrTwiceChangesNoAnswer) {
 }
 
 /* Every status code that the header defines has a text of its own, so a code added
-** without one is caught here; the exact texts are checked in every language mode by
-** the header programs. */
+** without one is caught here, and the text is the phrase beside its code, as the
+** header promises; the exact texts are checked in every language mode by the header
+** programs. */
 TEST_F(FrameTest, EveryStatusCodeHasItsOwnText) {
   std::ifstream in(std::string(SQL_SOURCE_DIR) + "/code/sql/sql_utils.h");
-  const std::regex define(R"(#define (SQL_OK|SQL_ERR_[A-Z_]+) +([0-9]+)\b.*)");
+  const std::regex define(R"(#define (SQL_OK|SQL_ERR_[A-Z_]+) +([0-9]+)\b *(.*))");
+  const std::regex phrase(R"(/\*\*< (.*) \*/)");
   std::map<std::string, std::string> seen; /* text -> code name */
   std::string line;
   std::smatch m;
@@ -381,6 +385,10 @@ TEST_F(FrameTest, EveryStatusCodeHasItsOwnText) {
     SCOPED_TRACE(m[1].str());
     EXPECT_NE(text, "unknown status");
     EXPECT_FALSE(text.empty());
+    std::smatch beside;
+    const std::string comment = m[3];
+    ASSERT_TRUE(std::regex_match(comment, beside, phrase)) << "no phrase beside the code";
+    EXPECT_EQ(text, beside[1].str());
     EXPECT_TRUE(seen.emplace(text, m[1]).second) << "same text as " << seen[text];
   }
   EXPECT_EQ(seen.size(), 8u);

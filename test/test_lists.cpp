@@ -15,6 +15,9 @@ using ListsTest = SqlTest;
 
 using support::alloc;
 
+/* A text that no list owns: a release that gave it back would show as a misuse. */
+char kForeign[] = "foreign";
+
 /* A fetch list of n distinct attributes, allocated as a caller allocates it. */
 sql_fetch make_fetch(int n) {
   sql_fetch f{};
@@ -243,7 +246,8 @@ TEST_F(ListsTest, RecordReleaseOfAnEmptyListClearsBothCounts) {
       sql_rec rec{nullptr, count, 7};
       if (array) {
         rec.vals = (sql_rec_val *)alloc(sizeof(sql_rec_val));
-        rec.vals[0].type = SQL_TYPE_LONG, rec.vals[0].raw = nullptr;
+        /* Not the list's: a release that walked the entry would give it back. */
+        rec.vals[0].type = SQL_TYPE_LONG, rec.vals[0].raw = kForeign;
       }
       const int calls = gdbl_memory_calls(GDBL_MEM_ANY);
       EXPECT_EQ(sql__utils_free_rec(&rec), SQL_OK);

@@ -150,6 +150,27 @@ TEST_F(LookupTest, KeywordsEndingAtAnInaccessiblePageNeedNoTerminator) {
   }
 }
 
+/* An empty text on the last readable byte: both lookups read its terminator and
+** nothing after it, and find no row. */
+TEST_F(LookupTest, EmptyTextOnTheLastReadableByteIsReadNoFurther) {
+  GuardedPages pages(1);
+  ASSERT_TRUE(pages.ok());
+  char *text = pages.end() - 1;
+  *text = '\0';
+  int code = 99, len = 99, op = 99;
+  unsigned char flag = 99;
+  const char *next = nullptr;
+  EXPECT_EQ(sql__utils_get_command(text, &code, &len, &flag), SQL_OK);
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(len, 0);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(sql__utils_get_op(text, &op, &next), SQL_OK);
+  EXPECT_EQ(op, -1);
+  EXPECT_EQ(next, text);
+  EXPECT_EQ(gdbl_calls_of("gen__str_ncmp_nc"), 0);
+  EXPECT_SILENT();
+}
+
 /* Each lookup by text is silent and allocates nothing. */
 TEST_F(LookupTest, CommandAtTheStartOfAText) {
   for (const CommandCase &c : kCommandCases) {

@@ -186,6 +186,32 @@ TEST_F(ResultsTest, ReleaseOfOtherTypesFreesOnlyTheirBuffers) {
   EXPECT_TRUE(all_zero(set));
 }
 
+/* A set that counts a negative number of columns holds none: the release walks no
+** column, gives back the column array alone and clears the record. The columns'
+** buffers are then the caller's, who counted them wrongly. */
+TEST_F(ResultsTest, ReleaseOfANegativeColumnCountFreesTheArrayOnly) {
+  for (int count : {-1, INT_MIN}) {
+    SCOPED_TRACE(count);
+    next_case();
+    sql_results set = make_set({{SQL_TYPE_LONG, "a b"}, {SQL_TYPE_INT, "1 2"}});
+    sql_col *cols = (sql_col *)support::alloc(2 * sizeof(sql_col));
+    std::memcpy(cols, set.cols, 2 * sizeof(sql_col));
+    const void *array = set.cols;
+    set.num_cols = count;
+    const int mark = gdbl_event_count();
+    EXPECT_EQ(sql__utils_free_results(&set), SQL_OK);
+    std::vector<const gdbl_event *> frees = events_since(mark, GDBL_FREE);
+    ASSERT_EQ(frees.size(), 1u);
+    EXPECT_EQ(frees[0]->block, array);
+    EXPECT_TRUE(all_zero(set));
+    EXPECT_SILENT();
+    /* The columns it left, counted rightly, release as a set of two. */
+    sql_results rest{cols, 2, 2, 2};
+    EXPECT_EQ(rows_of(rest, 0), (Rows{"a", "b"}));
+    EXPECT_EQ(sql__utils_free_results(&rest), SQL_OK);
+  }
+}
+
 /* ---- Merge -------------------------------------------------------------------------- */
 
 /* Every type code: old rows then the source's, in order, with each column's cells
@@ -244,10 +270,12 @@ TEST_F(ResultsTest, MergeOfEveryTypeCodeGrowsEachColumnExactly) {
   EXPECT_EQ(sql__utils_free_results(&target), SQL_OK);
 }
 
-/* The header's cell layout is the module's: a merge grows each column's cells to
-** rows * sql_cell_size(type), and a code of size 0 is one that the merge refuses.
-** The support's own statement of the layout is the oracle of the header's. */
-TEST_F(ResultsTest, HeaderCellSizeIsTheModulesLayout) {
+/* The cell layout is one rule, the header's sql_cell_size, and the merge lays out
+** cells by it: every code from -1 to 8 merged, a known one grows its column to
+** rows * sql_cell_size(type) bytes, and the codes of size 0 are exactly those the
+** merge refuses. The support's own statement of the layout is the oracle of the
+** sizes. */
+TEST_F(ResultsTest, MergeLaysOutCellsByTheHeadersCellSize) {
   for (int type = -1; type <= 8; type++) {
     SCOPED_TRACE(type);
     const bool known = type >= SQL_TYPE_CHAR && type <= SQL_TYPE_INT_ALT;
@@ -255,12 +283,14 @@ TEST_F(ResultsTest, HeaderCellSizeIsTheModulesLayout) {
     sql_results target = make_set({{type, ""}}, 0), source = make_set({{type, "1 2 3"}});
     const int mark = gdbl_event_count();
     const int status = sql__utils_merge_results(&target, &source);
-    if (known) {
+    if (sql_cell_size(type) != 0) {
       EXPECT_EQ(status, SQL_OK);
       EXPECT_EQ(gdbl_block_size(target.cols[0].data), 3 * sql_cell_size(type));
+      EXPECT_EQ(rows_of(target, 0), (Rows{"1", "2", "3"}));
     } else {
       EXPECT_EQ(status, SQL_ERR_INTERNAL);
       EXPECT_ONE_REPORT_SINCE(mark, "col1->type != col2->type");
+      EXPECT_EQ(target.num_rows, 0);
     }
     EXPECT_EQ(sql__utils_free_results(&target), SQL_OK);
     EXPECT_EQ(sql__utils_free_results(&source), SQL_OK);
@@ -423,6 +453,42 @@ TEST_F(ResultsTest, MergeWithoutColumnsAddsTheRowCounts) {
   EXPECT_EQ(target.max_rows, 7);
   EXPECT_EQ(source.num_rows, 4);
   EXPECT_SILENT();
+}
+
+/* Sets that count a negative number of columns hold none, as sets of no columns
+** do: two such sets merge by adding their row counts, and no column and no service
+** is touched; against a set of 0 or 1 columns the counts differ and are refused. */
+TEST_F(ResultsTest, MergeOfNegativeColumnCountsTouchesNoColumn) {
+  for (int count : {-1, INT_MIN}) {
+    SCOPED_TRACE(count);
+    next_case();
+    sql_results target = make_set({{SQL_TYPE_LONG, "a b"}});
+    sql_results source = make_set({{SQL_TYPE_LONG, "c d e"}});
+    sql_col col;
+    std::memcpy(&col, target.cols, sizeof col);
+    target.num_cols = source.num_cols = count;
+    const long calls = gdbl_calls();
+    EXPECT_EQ(sql__utils_merge_results(&target, &source), SQL_OK);
+    EXPECT_EQ(gdbl_calls(), calls);
+    EXPECT_EQ(target.num_rows, 5);
+    EXPECT_EQ(target.max_rows, 5);
+    EXPECT_EQ(std::memcmp(target.cols, &col, sizeof col), 0);
+    EXPECT_EQ(source.num_rows, 3);
+
+    sql_results none{nullptr, 0, 1, 1};
+    for (sql_results *other : {&none, &source}) {
+      if (other == &source) source.num_cols = 1;
+      const int mark = gdbl_event_count();
+      EXPECT_EQ(sql__utils_merge_results(&target, other), SQL_ERR_INTERNAL);
+      EXPECT_ONE_REPORT_SINCE(mark, "results1->num_cols == results2->num_cols");
+      EXPECT_EQ(target.num_rows, 5);
+    }
+    target.num_cols = 1;
+    target.num_rows = target.max_rows = 2;
+    EXPECT_EQ(rows_of(target, 0), (Rows{"a", "b"}));
+    EXPECT_EQ(sql__utils_free_results(&target), SQL_OK);
+    EXPECT_EQ(sql__utils_free_results(&source), SQL_OK);
+  }
 }
 
 /* A target whose row count is negative holds no rows: the source's rows go first. */

@@ -93,9 +93,11 @@ TEST_F(SearchTest, AsciiCondOperatorRule) {
       /* A code of no operator is stored as given; only the code of "LIKE" is read. */
       {99, "x", 99},
       {-1, "*", -1},
+      {-1, "x", -1},
       {8, "v*", 8},
       {1001, "v*", 1001},
       {INT_MIN, "v*", INT_MIN},
+      {INT_MIN, "v", INT_MIN},
       {INT_MAX, "v*", INT_MAX},
   };
   for (const Case &c : cases) {
@@ -124,6 +126,7 @@ TEST_F(SearchTest, FieldCondOperatorRuleLooksAtTheFirstColumnOnly) {
       {SQL_OP_LT, "I*", "Id", SQL_OP_LT},
       {42, "Id", "Id", 42},
       {-1, "I*", "Id", -1},
+      {-1, "Id", "Id", -1},
       {8, "I*", "Id", 8},
       {1001, "Id", "Id", 1001},
       {INT_MIN, "I*", "Id", INT_MIN},

@@ -614,29 +614,13 @@ int sql__utils_free_search(sql_search *search_rec) {
 ** Result sets.
 ** ==================================================================================== */
 
-/* Bytes of one cell by type code; 0 for a code without a layout. The header's
-** sql_cell_size states the same layout for callers; a test holds the two together. */
-static constexpr ullong sql_cell_widths[] = {
-    ULMORA_SQL_CHAR_CELL_SIZE, /* SQL_TYPE_CHAR */
-    sizeof(double),            /* SQL_TYPE_FLOAT */
-    sizeof(int),               /* SQL_TYPE_INT */
-    sizeof(sql_raw),           /* SQL_TYPE_LONG */
-    sizeof(int),               /* SQL_TYPE_INT_ALT */
-};
-static constexpr int sql_num_types = (int)(sizeof sql_cell_widths / sizeof sql_cell_widths[0]);
-static_assert(sql_num_types == SQL_TYPE_INT_ALT + 1, "a width for every type code");
-
-/* A merge's row total fits an int, so a column's byte size always fits the 64-bit
-** size that the reallocation takes. */
-static constexpr bool sql_widths_fit(int i) {
-  return i == sql_num_types ||
-         (sql_cell_widths[i] <= ~0ull / 0x7fffffffull && sql_widths_fit(i + 1));
-}
-static_assert(sql_widths_fit(0), "a column's byte size fits 64 bits");
-
-static ullong sql_cell_width(int type) {
-  return (type >= 0 && type < sql_num_types) ? sql_cell_widths[type] : 0;
-}
+/* A merge's row total fits an int, so a column's byte size, rows times a cell of
+** the header's layout (sql_cell_size), always fits the 64-bit size that the
+** reallocation takes: each width sql_cell_size names is held to that here. */
+static constexpr bool sql_cells_fit(ullong width) { return width <= ~0ull / SQL_INT_MAX; }
+static_assert(sql_cells_fit(ULMORA_SQL_CHAR_CELL_SIZE) && sql_cells_fit(sizeof(double)) &&
+                  sql_cells_fit(sizeof(int)) && sql_cells_fit(sizeof(sql_raw)),
+              "a column's byte size fits 64 bits");
 
 /* Frees a block that a record holds, if it holds one, and clears the field. */
 template <class T>
@@ -691,7 +675,7 @@ static int sql_merge_col(sql_col *col1, const sql_col *col2, int old, int add, i
                          bool grow, int *copied) {
   SQL_GUARD(SQL_PTR_OK(col1) && SQL_PTR_OK(col2));
   SQL_REQUIRE(col1->type == col2->type, SQL_ERR_INTERNAL);
-  const ullong width = sql_cell_width(col1->type);
+  const ullong width = sql_cell_size(col1->type);
   /* A code without a layout is refused with the report of a type mismatch. */
   if (!width) SQL_FAIL("col1->type != col2->type", SQL_ERR_INTERNAL);
   if (grow) {

@@ -60,9 +60,11 @@
 ** passing a bad one is outside the contract. These have no guard at all:
 ** sql__utils_get_command(), sql__utils_get_asc_command(), sql__utils_val_sql_id(),
 ** sql__utils_add_str() and sql__utils_print_str(); nor has the next_p of
-** sql__utils_get_op(). The pointers held inside records are trusted, not guarded:
-** each is null or a live block (a merge only checks that both sets have a column
-** array).
+** sql__utils_get_op(). Their declarations mark the ones that must not be null
+** (#ULMORA_SQL_NONNULL), so that GCC and Clang warn of a null passed there (the
+** text of sql__utils_add_str() may be null). The pointers held inside records are
+** trusted, not guarded: each is null or a live block (a merge only checks that both
+** sets have a column array).
 **
 ** @par Status check and error signal
 ** Two calls into the low-level services that carry no text and return nothing. The
@@ -130,6 +132,18 @@
 #define ULMORA_SQL_API
 #endif
 
+/** The compiler's mark of the pointer parameters, by position, that a function's
+** contract requires to be valid and leaves unguarded ("No guard"), so that a caller's
+** compiler can warn of a null passed there. Guarded parameters, which promise a
+** report for null, carry none. The module's own build does not see it
+** (ULMORA_SQL_BUILD), so that no check inside the module can be optimised away on
+** its strength. Empty where the compiler has no such mark. */
+#if !defined(ULMORA_SQL_BUILD) && (defined(__GNUC__) || defined(__clang__))
+#define ULMORA_SQL_NONNULL(...) __attribute__((nonnull(__VA_ARGS__)))
+#else
+#define ULMORA_SQL_NONNULL(...)
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -147,7 +161,7 @@ extern "C" {
 #define SQL_OK 0                     /**< success */
 #define SQL_ERR_STRDUP 2             /**< a copy of a string could not be made */
 #define SQL_ERR_NOT_AVAILABLE 560001 /**< the database interface is not available */
-#define SQL_ERR_INTERNAL 564001      /**< trace gate refused, or a check failed */
+#define SQL_ERR_INTERNAL 564001      /**< an argument was refused, or the trace gate said no */
 #define SQL_ERR_NO_MEMORY 564002     /**< an allocation or reallocation failed */
 #define SQL_ERR_NO_TYPE 564003       /**< no type name for the dialect and type code */
 #define SQL_ERR_NO_OP 564004         /**< no operator text for the code */
@@ -170,7 +184,7 @@ static inline const char *sql_status_text(int status) {
     case SQL_ERR_NOT_AVAILABLE:
       return "the database interface is not available";
     case SQL_ERR_INTERNAL:
-      return "trace gate refused, or a check failed";
+      return "an argument was refused, or the trace gate said no";
     case SQL_ERR_NO_MEMORY:
       return "an allocation or reallocation failed";
     case SQL_ERR_NO_TYPE:
@@ -464,7 +478,7 @@ ULMORA_SQL_API int sql__utils_init(void);
 ** @return #SQL_OK, or #SQL_ERR_INTERNAL when gated off (out-values untouched).
 ** Gated. No guard: all four pointers must be valid. */
 ULMORA_SQL_API int sql__utils_get_command(const char *asc_command, int *command_p, int *len_p,
-                                          unsigned char *flag_p);
+                                          unsigned char *flag_p) ULMORA_SQL_NONNULL(1, 2, 3, 4);
 
 /** Copies the keyword of a command code into a caller's buffer.
 ** The keyword goes in with its trailing blank and terminator; asc_command_p has room
@@ -473,7 +487,8 @@ ULMORA_SQL_API int sql__utils_get_command(const char *asc_command, int *command_
 ** @param asc_command_p receives the keyword
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a code of no keyword (buffer untouched, a
 ** status check, no log line) or when gated off. Gated. No guard. */
-ULMORA_SQL_API int sql__utils_get_asc_command(int command, char *asc_command_p);
+ULMORA_SQL_API int sql__utils_get_asc_command(int command, char *asc_command_p)
+    ULMORA_SQL_NONNULL(2);
 
 /** Copies the SQL type name of a column type code in a dialect into a caller's
 ** buffer.
@@ -506,7 +521,8 @@ ULMORA_SQL_API int sql__utils_get_asc_type(int dialect, int type, char *asc_type
 ** @param next_p receives the position after the operator, or asc_op
 ** @return #SQL_OK, or #SQL_ERR_INTERNAL when gated off or guarded out (out-values
 ** untouched). Gated. Guards: asc_op; op_p. next_p must be valid. */
-ULMORA_SQL_API int sql__utils_get_op(const char *asc_op, int *op_p, const char **next_p);
+ULMORA_SQL_API int sql__utils_get_op(const char *asc_op, int *op_p, const char **next_p)
+    ULMORA_SQL_NONNULL(3);
 
 /** Copies the text of an operator code into a caller's buffer.
 ** The text goes in with its terminator; asc_op_p has room for
@@ -539,7 +555,8 @@ ULMORA_SQL_API int sql__utils_get_asc_op(int op, char *asc_op_p);
 ** `<label> must consist of letters,digits,_ - <id>`) and a status check. A refused
 ** text is left trimmed and, for a bad character, lowered up to that character.
 ** No gate, no guard: both texts must be valid. */
-ULMORA_SQL_API int sql__utils_val_sql_id(char *sql_id, const char *label);
+ULMORA_SQL_API int sql__utils_val_sql_id(char *sql_id, const char *label)
+    ULMORA_SQL_NONNULL(1, 2);
 
 /** @} */
 
@@ -597,7 +614,8 @@ ULMORA_SQL_API int sql__utils_clear_str(sql_str *str);
 ** @return #SQL_OK; #SQL_ERR_NO_MEMORY when the block cannot grow, or would outgrow
 ** the int range; #SQL_ERR_INTERNAL, with a report, for a negative text_len. On a
 ** failure the record and its text are unchanged. No guard: str must be valid. */
-ULMORA_SQL_API int sql__utils_add_str(sql_str *str, const char *text, int text_len);
+ULMORA_SQL_API int sql__utils_add_str(sql_str *str, const char *text, int text_len)
+    ULMORA_SQL_NONNULL(1);
 
 /** Writes the text as one "SQL" log line.
 ** A text longer than 5000 characters (by len) is written as its first 5000 followed
@@ -606,7 +624,7 @@ ULMORA_SQL_API int sql__utils_add_str(sql_str *str, const char *text, int text_l
 ** @param str the record
 ** @return #SQL_OK, or #SQL_ERR_STRDUP when the copy that a long text needs cannot be
 ** made (nothing logged). No guard: str must be valid. */
-ULMORA_SQL_API int sql__utils_print_str(const sql_str *str);
+ULMORA_SQL_API int sql__utils_print_str(const sql_str *str) ULMORA_SQL_NONNULL(1);
 
 /** @} */
 
@@ -651,9 +669,9 @@ ULMORA_SQL_API int sql__utils_set_ascii_cond_not_sensitive(sql_search *search);
 
 /** Adds a column-to-column condition to a search.
 ** The next free slot of search receives table.name compared by op with
-** table2.name2, and is_field 1. The table names are stored lowered (after a cut to 64 characters),
-** the column names as given. #SQL_OP_LIKE with a name that holds no "*" is stored as
-** #SQL_OP_EQ. Texts longer than their fields are cut as in
+** table2.name2, and is_field 1. The table names are stored lowered (after a cut to
+** 64 characters), the column names as given. #SQL_OP_LIKE with a name that holds no
+** "*" is stored as #SQL_OP_EQ. Texts longer than their fields are cut as in
 ** sql__utils_build_ascii_cond(), with a report and #SQL_OK all the same, and any
 ** text is stored: check the names with sql__utils_val_sql_id() first, which also
 ** holds them to their length.

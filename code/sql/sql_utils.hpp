@@ -408,6 +408,15 @@ inline constexpr char gate_refused[] = "the trace gate refused";
 inline constexpr char could_not_grow[] = "the text could not grow";
 inline constexpr char empty_name[] = "an empty name";
 
+/* Calls a renderer's _why form with args and a place for its reason: the status of
+** the code it answers, with the reason of a refusal (none on success). */
+template <class Call, class... Args>
+status rendered(Call call, Args... args) noexcept {
+  const char *why = nullptr;
+  const int code = call(args..., &why);
+  return status(code, why);
+}
+
 /* Copies n characters, fewer than 16, in at most two fixed-size copies that may
 ** overlap, so that the compiler writes neither a call nor a byte loop. */
 inline void copy_short(char *to, const char *from, std::size_t n) noexcept {
@@ -794,6 +803,8 @@ class list : public owner<Rec> {
 
 class search;
 class where_values;
+class fetch;
+class rec;
 
 /** @brief An SQL text buffer (sql_str) that frees its block when it ends. */
 class str : public detail::owner<sql_str> {
@@ -847,20 +858,19 @@ class str : public detail::owner<sql_str> {
   /** @brief Appends a checked name between double quotes (sql_where_add_name), as
   ** the names of a statement around its WHERE clause are written.
   ** @param name the name
-  ** @return SQL_OK; SQL_ERR_BAD_ID for an empty name; SQL_ERR_NO_MEMORY. After a
-  ** failure the text is as it was. */
+  ** @return SQL_OK; SQL_ERR_BAD_ID for an empty name; SQL_ERR_NO_MEMORY; the reason
+  ** of a failure the renderer's. After a failure the text is as it was. */
   status append_name(const identifier &name) noexcept {
-    const int code = sql_where_add_name(&rec_, name.c_str());
-    return status(code, code == SQL_ERR_BAD_ID ? detail::empty_name : detail::could_not_grow);
+    return detail::rendered(sql_where_add_name_why, &rec_, name.c_str());
   }
   /** @brief Appends one placeholder (sql_where_add_placeholder), for the values of
   ** a statement that the caller writes itself, such as those of an INSERT.
   ** @param style the placeholder style
   ** @param number its number, 1 or more (not written for placeholder::question)
   ** @return SQL_OK; SQL_ERR_INTERNAL for an unknown style or a number below 1;
-  ** SQL_ERR_NO_MEMORY */
+  ** SQL_ERR_NO_MEMORY; the reason of a failure the renderer's */
   status append_placeholder(placeholder style, int number) noexcept {
-    return status(sql_where_add_placeholder(&rec_, code_of(style), number));
+    return detail::rendered(sql_where_add_placeholder_why, &rec_, code_of(style), number);
   }
   /** @brief Appends the WHERE clause of a search (sql_where_append): " WHERE " and
   ** its conditions joined by " AND ", names quoted, each value a placeholder whose
@@ -870,10 +880,20 @@ class str : public detail::owner<sql_str> {
   ** @param first the number of the first placeholder, 1 or more
   ** @param values receives the values to bind, in placeholder order
   ** @return SQL_OK; SQL_ERR_BAD_ID for an empty name in a condition; SQL_ERR_NO_OP;
-  ** SQL_ERR_NO_MEMORY; SQL_ERR_INTERNAL for an unknown style or a bad first number.
-  ** After a failure the text is as it was and values holds none. */
+  ** SQL_ERR_NO_MEMORY; SQL_ERR_INTERNAL for an unknown style, a bad first number or a
+  ** search counting fewer than 0 or more than 20 conditions; the reason of a failure
+  ** the renderer's. After a failure the text is as it was and values holds none. */
   inline status append_where(const search &conditions, placeholder style, int first,
                              where_values &values) noexcept;
+  /** The column list of a SELECT, as sql_where_add_columns() writes it. */
+  inline status append_columns(const fetch &attrs) noexcept;
+  /** The column list of an INSERT, as sql_where_add_rec_columns() writes it. */
+  inline status append_rec_columns(const rec &entries) noexcept;
+  /** The VALUES list of an INSERT, as sql_where_add_rec_values() writes it. */
+  inline status append_rec_values(const rec &entries, placeholder style, int first) noexcept;
+  /** The SET list of an UPDATE, as sql_where_add_rec_assignments() writes it. */
+  inline status append_rec_assignments(const rec &entries, placeholder style,
+                                       int first) noexcept;
 
  private:
   /* The checks and the append of a view that is not empty. */
@@ -1002,7 +1022,8 @@ class where_values {
 
 inline status str::append_where(const search &conditions, placeholder style, int first,
                                 where_values &values) noexcept {
-  return status(sql_where_append(&rec_, conditions.get(), code_of(style), first, values.get()));
+  return detail::rendered(sql_where_append_why, &rec_, conditions.get(), code_of(style), first,
+                          values.get());
 }
 
 /** @brief A fetch attribute list (sql_fetch) that frees its array when it ends. */
@@ -1030,6 +1051,23 @@ class rec : public detail::list<sql_rec, sql_rec_val, &sql_rec::vals, &sql_rec::
  public:
   using list::list;
 };
+
+inline status str::append_columns(const fetch &attrs) noexcept {
+  return detail::rendered(sql_where_add_columns_why, &rec_, attrs.get());
+}
+inline status str::append_rec_columns(const rec &entries) noexcept {
+  return detail::rendered(sql_where_add_rec_columns_why, &rec_, entries.get());
+}
+inline status str::append_rec_values(const rec &entries, placeholder style,
+                                     int first) noexcept {
+  return detail::rendered(sql_where_add_rec_values_why, &rec_, entries.get(), code_of(style),
+                          first);
+}
+inline status str::append_rec_assignments(const rec &entries, placeholder style,
+                                          int first) noexcept {
+  return detail::rendered(sql_where_add_rec_assignments_why, &rec_, entries.get(),
+                          code_of(style), first);
+}
 
 /** @} */
 

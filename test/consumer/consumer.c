@@ -65,11 +65,12 @@ int main(void) {
 
   /* A search's WHERE clause: the value bound, its "*" a LIKE wildcard. */
   memset(&search, 0, sizeof search);
-  expect(sql__utils_build_ascii_cond("items", "name", "*50%*", SQL_OP_LIKE, &search) == SQL_OK &&
-             sql_where_append(&sql, &search, SQL_WHERE_QUESTION, 1, &where) == SQL_OK &&
-             strcmp(sql.s, " WHERE \"items\".\"name\" LIKE ? ESCAPE '\\'") == 0 &&
-             where.num_values == 1 && strcmp(where.values[0], "%50\\%%") == 0,
-         "where");
+  expect(
+      sql__utils_build_ascii_cond("items", "name", "*50%*", SQL_OP_LIKE, &search) == SQL_OK &&
+          sql_where_append(&sql, &search, SQL_WHERE_QUESTION, 1, &where) == SQL_OK &&
+          strcmp(sql.s, " WHERE \"items\".\"name\" LIKE ? ESCAPE '!'") == 0 &&
+          where.num_values == 1 && strcmp(where.values[0], "%50!%%") == 0,
+      "where");
   expect(sql__utils_free_str(&sql) == SQL_OK, "free_str after the where clause");
 
   /* An all-zero buffer has no text: its copy fails with one INTERNAL line, and the

@@ -126,6 +126,24 @@ TEST_F(CppLookupTest, LongViewsAreLookedUpAsTheirStart) {
   EXPECT_EQ(sql::lookup_op(std::string(4096, '<')).value().length, 1u);
 }
 
+/* The copy of a short view is terminated where the view ends: a longer text copied
+** before leaves nothing behind it that the lookup would read. */
+TEST_F(CppLookupTest, TheCopyOfAShortViewEndsWithIt) {
+  ASSERT_EQ(sql::lookup_op("<=").value().code, sql::op::le);
+  const sql::op_match lt = sql::lookup_op("<").value();
+  EXPECT_EQ(lt.code, sql::op::lt);
+  EXPECT_EQ(lt.length, 1u);
+  ASSERT_EQ(sql::lookup_command("NEXT").value().code, sql::command::next);
+  EXPECT_EQ(sql::lookup_command("NEX").value().code, sql::command::none);
+  ASSERT_EQ(sql::lookup_command("BEGIN WORK").value().code, sql::command::begin_work);
+  EXPECT_EQ(sql::lookup_command("BEGIN WOR").value().code, sql::command::none);
+}
+
+static_assert(sql::op_string::capacity == ULMORA_SQL_ASC_OP_SIZE - 1 &&
+                  sql::type_string::capacity == ULMORA_SQL_ASC_TYPE_SIZE - 1 &&
+                  sql::identifier::capacity == ULMORA_SQL_ID_MAX_LEN,
+              "a fixed text holds its buffer less the terminator");
+
 TEST_F(CppLookupTest, OperatorsAreLookedUpInTheViewOnly) {
   struct Case {
     const char *text;
@@ -269,7 +287,8 @@ TEST_F(CppIdentifierTest, ALongNameIsCheckedWholeOnACopyFromTheServices) {
   ASSERT_EQ(name64.size(), 64u);
   const auto padded64 = sql::check_identifier(name64, "table");
   EXPECT_EQ(padded64.value(), "orders");
-  EXPECT_EQ(count_of(GDBL_MALLOC), 1);
+  ASSERT_EQ(count_of(GDBL_MALLOC), 1);
+  EXPECT_EQ(events_of(GDBL_MALLOC)[0]->size, 65u) << "the name and its terminator";
   next_case();
   gdbl_fail_nth(GDBL_MEM_MALLOC, 1, 0);
   EXPECT_EQ(sql::check_identifier(name64, "table").status(), sql::errc::no_memory);

@@ -57,6 +57,10 @@ TEST_F(CppTextTest, AViewBeyondTheIntRangeIsRefusedNotCut) {
   }
   EXPECT_EQ(gdbl_calls(), calls);
   EXPECT_EQ(sql.view(), "abc");
+  /* A view of exactly the int range is not too long: this one is refused for the
+  ** terminator it holds, which the scan stops at. */
+  EXPECT_EQ(sql.append(std::string_view(text, size_t(INT_MAX))), sql::errc::internal);
+  EXPECT_EQ(sql.view(), "abc");
 }
 
 /* The module's copy would stop at the terminator and still count the whole length. */
@@ -413,6 +417,38 @@ TEST_F(CppBufferTest, DuplicatesAreTerminatedAndBuffersGiveTheirBlockBack) {
   EXPECT_EQ(gdbl_live_blocks(), 1);
   sql::buffer adopted(kept, 8);
   EXPECT_EQ(adopted.get(), kept);
+  EXPECT_EQ(adopted.size(), 8u);
+}
+
+/* A buffer without a block has no size, whatever it was given or held before. */
+TEST_F(CppBufferTest, ABufferWithoutABlockHasNoSize) {
+  EXPECT_EQ(sql::buffer().size(), 0u);
+  EXPECT_EQ(sql::buffer(nullptr, 8).size(), 0u);
+  sql::buffer a = sql::buffer::make(16);
+  sql::buffer b(std::move(a));
+  EXPECT_EQ(a.size(), 0u);  // NOLINT: a moved-from buffer is empty
+  EXPECT_EQ(b.size(), 16u);
+  sql::buffer c = sql::buffer::make(4);
+  c = std::move(b);
+  EXPECT_EQ(c.size(), 16u);
+  EXPECT_EQ(b.size(), 0u);  // NOLINT: a moved-from buffer is empty
+  EXPECT_EQ(gdbl_live_blocks(), 1);
+  sql::deallocate(c.release());
+  EXPECT_EQ(c.size(), 0u);
+  EXPECT_EQ(c.get(), nullptr);
+}
+
+/* A block of no bytes is asked for as one byte, as the services need. */
+TEST_F(CppBufferTest, ABlockOfNoBytesIsOneByte) {
+  void *block = sql::allocate(0);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(gdbl_block_size(block), 1u);
+  void *grown = sql::reallocate(block, 10);
+  ASSERT_NE(grown, nullptr);
+  void *shrunk = sql::reallocate(grown, 0);
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_EQ(gdbl_block_size(shrunk), 1u);
+  sql::deallocate(shrunk);
 }
 
 }  // namespace

@@ -190,6 +190,20 @@ TEST_F(CppReasonTest, FailedServicesAndARefusingGateSayWhy) {
   }
   next_case();
 
+  {
+    sql_fetch raw{};
+    raw.attrs = static_cast<sql_fetch_attr *>(support::alloc(sizeof(sql_fetch_attr)));
+    raw.num_attrs = 1;
+    const sql::fetch from(std::move(raw));
+    sql::fetch to;
+    gdbl_fail_nth(GDBL_MEM_ANY, 1, 0);
+    EXPECT_STREQ(from.copy_to(to).reason(), "the copy could not be made");
+    gdbl_set_gate(false);
+    EXPECT_STREQ(from.copy_to(to).reason(), "the trace gate refused");
+    gdbl_set_gate(true);
+  }
+  next_case();
+
   gdbl_set_gate(false);
   sql::search search;
   EXPECT_STREQ(sql::lookup_command("SELECT ").status().reason(), "the trace gate refused");

@@ -80,9 +80,11 @@ GDBL_API void gdbl_answer_trim(int length);
 /* The trace gate's answer from now on. */
 GDBL_API void gdbl_set_gate(bool answer);
 
-/* Fail the nth (1-based) memory call, from now on, among the kinds of the mask by
-** returning value (null, 1, ..., 1000). The count runs across all those kinds.
-** nth 0 cancels. A failed reallocation leaves its block as it was. */
+/* Fail the nth (1-based) memory call from now on among the kinds of the mask, by
+** returning value (null, 1, ..., 1000): that one call only, the calls after it
+** succeed, so a step that fails once and then grows again is seen. The count runs
+** across all those kinds. nth 0 cancels. A failed reallocation leaves its block as
+** it was. */
 GDBL_API void gdbl_fail_nth(unsigned kinds, int nth, ullong value);
 /* Memory calls of the kinds of the mask since the reset, failed ones included. */
 GDBL_API int gdbl_memory_calls(unsigned kinds);

@@ -111,7 +111,7 @@ static const status_text status_texts[] = {
     {SQL_OK, "success"},
     {SQL_ERR_STRDUP, "a copy of a string could not be made"},
     {SQL_ERR_NOT_AVAILABLE, "the database interface is not available"},
-    {SQL_ERR_INTERNAL, "trace gate refused, or a check failed"},
+    {SQL_ERR_INTERNAL, "an argument was refused, or the trace gate said no"},
     {SQL_ERR_NO_MEMORY, "an allocation or reallocation failed"},
     {SQL_ERR_NO_TYPE, "no type name for the dialect and type code"},
     {SQL_ERR_NO_OP, "no operator text for the code"},

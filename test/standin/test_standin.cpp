@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -71,6 +72,10 @@ TEST(StandinTest, EveryLogLineStartsWithItsKind) {
        "SQL: SELECT a\nSQL: FROM t\nSQL: WHERE b = 1\n"},
       {"SQL", "SELECT a\n\n", "SQL: SELECT a\n"},
       {"SQL", "a\n\nb\n", "SQL: a\nSQL: \nSQL: b\n"},
+      /* The output's block is sized from the count of line ends: a leading one, and
+      ** more line ends than other characters. */
+      {"SQL", "\nSELECT a", "SQL: \nSQL: SELECT a\n"},
+      {"SQL", "a\n\n\n\nb", "SQL: a\nSQL: \nSQL: \nSQL: \nSQL: b\n"},
       {"SQL", "\n", "SQL: \n"},
       {"INTERNAL", "", "INTERNAL: \n"},
   };
@@ -86,6 +91,19 @@ TEST(StandinTest, EveryLogLineStartsWithItsKind) {
     const std::string text(len, 'y');
     EXPECT_EQ(logged("SQL", "%s", text.c_str()), "SQL: " + text + "\n") << len;
   }
+}
+
+/* A text that the C library cannot format (a wide character that the C locale has
+** no byte for) gives no line; one that it can is written as it formats it. */
+TEST(StandinTest, ATextThatCannotBeFormattedGivesNoLine) {
+  const wchar_t wide[] = {0x20ac, 0};
+  char formatted[16] = "";
+  const int n = std::snprintf(formatted, sizeof formatted, "%ls", wide);
+#ifdef __GLIBC__
+  ASSERT_LT(n, 0); /* what the case is about */
+#endif
+  EXPECT_EQ(logged("ERROR", "%ls", wide),
+            n < 0 ? std::string() : "ERROR: " + std::string(formatted) + "\n");
 }
 
 /* Each call appends its lines to the log file, after those of the calls before. */
@@ -116,12 +134,33 @@ TEST(StandinTest, LogWithoutAFileGoesToStandardError) {
 TEST(StandinTest, MemoryCallsGiveUsableBlocks) {
   char *block = (char *)gen__mem_malloc(8, 1, __FILE__, __LINE__);
   ASSERT_GT((uintptr_t)block, 1000u);
+  std::memset(block, 'm', 8); /* every byte is the caller's */
+  block = (char *)gen__mem_realloc(block, 16, 1, __FILE__, __LINE__);
+  ASSERT_GT((uintptr_t)block, 1000u);
+  EXPECT_EQ(std::string(block, 8), "mmmmmmmm");
+  std::memset(block + 8, 'n', 8);
   char *none = (char *)gen__mem_realloc(block, 0, 1, __FILE__, __LINE__);
   ASSERT_GT((uintptr_t)none, 1000u); /* a failure would leave block valid: not freed */
   gen__mem_free(none, 1, __FILE__, __LINE__);
   char src[4] = "abc", dest[4] = {};
   EXPECT_EQ(gen__mem_memcpy(dest, src, sizeof src), dest);
   EXPECT_STREQ(dest, "abc");
+}
+
+/* A copy is a block of its own that holds the text and its terminator; it reads the
+** text no further than its terminator (each text here in a block of its size). */
+TEST(StandinTest, DuplicateIsATextOfItsOwn) {
+  for (size_t len : {0, 1, 8, 100}) {
+    char *text = new char[len + 1];
+    std::memset(text, 'd', len);
+    text[len] = '\0';
+    char *copy = gen__str_dup_fn(text, __FILE__, __LINE__);
+    ASSERT_GT((uintptr_t)copy, 1000u) << len;
+    EXPECT_NE(copy, text);
+    EXPECT_EQ(std::string(copy), std::string(text)) << len;
+    delete[] text;
+    gen__mem_free(copy, 1, __FILE__, __LINE__);
+  }
 }
 
 /* A null text has no copy; a key of another form is its own catalogue text. */

@@ -23,8 +23,8 @@ namespace support {
 
 /* The bytes of one cell of a column of this type code. A code of no type is laid
 ** out as an int, as a caller's layout may choose. The tests' own statement of the
-** layout, kept apart from the module's table and the header's sql_cell_size on
-** purpose: it is the oracle that a test holds both to. */
+** layout, kept apart from the header's sql_cell_size, by which the module lays out
+** cells, on purpose: it is the oracle that a test holds the rule to. */
 size_t cell_width(int type);
 
 /* A zeroed block of at least one byte from gen__mem_malloc, as a caller allocates. */

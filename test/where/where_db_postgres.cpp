@@ -14,21 +14,55 @@
 namespace where_db {
 
 namespace {
-PGconn *conn = nullptr;
+PGconn *conn = nullptr;    /* the connection that run() uses */
+PGconn *databases[3] = {}; /* by Locale: plain, utf8, icu */
+
+/* The statements that make the databases of the locales other than plain. */
+const char *const kMake[3] = {
+    nullptr,
+    "CREATE DATABASE \"where_utf8\" TEMPLATE template0 LC_COLLATE 'C.UTF-8' "
+    "LC_CTYPE 'C.UTF-8'",
+    "CREATE DATABASE \"where_icu\" TEMPLATE template0 LOCALE_PROVIDER icu ICU_LOCALE 'und' "
+    "LOCALE 'C.UTF-8'",
+};
+const char *const kNames[3] = {nullptr, "dbname=where_utf8", "dbname=where_icu"};
+
+bool connect(const char *info, PGconn **to, std::string *error) {
+  *to = PQconnectdb(info);
+  if (PQstatus(*to) == CONNECTION_OK) return true;
+  *error = PQerrorMessage(*to);
+  PQfinish(*to);
+  *to = nullptr;
+  return false;
 }
+}  // namespace
 
 const char *name() { return "PostgreSQL"; }
+Kind kind() { return Kind::postgres; }
 
 /* libpq numbers its parameters $1, $2, ... */
 std::vector<int> styles() { return {SQL_WHERE_DOLLAR}; }
 
 bool open(std::string *error) {
   if (conn) return true;
-  conn = PQconnectdb("");
-  if (PQstatus(conn) != CONNECTION_OK) {
-    *error = PQerrorMessage(conn);
-    return false;
+  if (!connect("", &databases[0], error)) return false;
+  conn = databases[0];
+  return true;
+}
+
+bool set_quoted_string_fallback(bool, std::string *error) {
+  *error = "PostgreSQL reads a double-quoted text as a name only";
+  return false;
+}
+
+bool use_database(Locale locale, std::string *error) {
+  const int l = static_cast<int>(locale);
+  if (!databases[l]) {
+    if (!run(kMake[l], SQL_WHERE_DOLLAR, {}, nullptr, error) ||
+        !connect(kNames[l], &databases[l], error))
+      return false;
   }
+  conn = databases[l];
   return true;
 }
 

@@ -14,19 +14,38 @@ sqlite3 *conn = nullptr;
 }
 
 const char *name() { return "SQLite"; }
+Kind kind() { return Kind::sqlite; }
 
 std::vector<int> styles() { return {SQL_WHERE_DOLLAR, SQL_WHERE_QUESTION, SQL_WHERE_COLON}; }
 
+bool set_quoted_string_fallback(bool on, std::string *error) {
+  for (int op : {SQLITE_DBCONFIG_DQS_DML, SQLITE_DBCONFIG_DQS_DDL}) {
+    int now = -1;
+    if (sqlite3_db_config(conn, op, on ? 1 : 0, &now) != SQLITE_OK || now != (on ? 1 : 0)) {
+      *error = "the double-quoted-string fallback cannot be set";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool open(std::string *error) {
   if (conn) return true;
-  /* LIKE compares case only with this pragma, as the renderer's page says. */
+  /* LIKE compares case only with this pragma; an unknown quoted name is an error only
+  ** without the fallback: both as the renderer's page says. */
   if (sqlite3_open(":memory:", &conn) != SQLITE_OK ||
       sqlite3_exec(conn, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr) !=
           SQLITE_OK) {
     *error = sqlite3_errmsg(conn);
     return false;
   }
-  return true;
+  return set_quoted_string_fallback(false, error);
+}
+
+bool use_database(Locale locale, std::string *error) {
+  if (locale == Locale::plain) return true;
+  *error = "SQLite has no locale of its own";
+  return false;
 }
 
 /* The index of the (number)-th placeholder: by position for "?", by name else. */

@@ -162,6 +162,10 @@ std::size_t layer_check() {
   sql::rec rec_values;
   for (const sql_rec_val &val : rec_values) sum += static_cast<std::size_t>(val.type);
   sum += static_cast<std::size_t>(attrs.size() + rec_values.size());
+  st = text.append_columns(attrs);
+  st = text.append_rec_columns(rec_values);
+  st = text.append_rec_values(rec_values, sql::placeholder::question, 1);
+  st = text.append_rec_assignments(rec_values, sql::placeholder::dollar, 2);
   st = rec_values.reset();
   sql_rec raw = rec_values.release();
   sql::rec adopted(std::move(raw));
