@@ -391,7 +391,7 @@ TEST_F(FrameTest, EveryStatusCodeHasItsOwnText) {
     EXPECT_EQ(text, beside[1].str());
     EXPECT_TRUE(seen.emplace(text, m[1]).second) << "same text as " << seen[text];
   }
-  EXPECT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen.size(), 9u);
   EXPECT_EQ(gdbl_calls(), 0);
 }
 

@@ -43,11 +43,6 @@
 #include <stdio.h>
 #include <string.h>
 
-/** The status of a bridge's call when the database failed: its own result code and
-** message are in the error record of the call's second form. The bridges' own status,
-** beside the module's codes; the module itself never answers it. */
-#define SQL_ERR_DATABASE 564100
-
 /** The bytes of the message of an sql_bridge_error, its terminator included; a longer
 ** message is cut to it. */
 #define ULMORA_SQL_BRIDGE_MESSAGE_SIZE 256

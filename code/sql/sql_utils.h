@@ -155,7 +155,8 @@ extern "C" {
 ** @brief What each function returns; a status other than #SQL_OK names one failure.
 **
 ** A failure found by the gate or a guard changes nothing; each function says what
-** survives a later one.
+** survives a later one. #SQL_ERR_DATABASE is the database bridges' alone
+** (sql_bridge.h): the module never answers it.
 ** @{
 */
 #define SQL_OK 0                     /**< success */
@@ -166,6 +167,7 @@ extern "C" {
 #define SQL_ERR_NO_TYPE 564003       /**< no type name for the dialect and type code */
 #define SQL_ERR_NO_OP 564004         /**< no operator text for the code */
 #define SQL_ERR_BAD_ID 564005        /**< the SQL identifier was refused */
+#define SQL_ERR_DATABASE 564100      /**< the database failed the call */
 /** @} */
 
 /** A short text for a status code, for a log line or an error message.
@@ -193,6 +195,8 @@ static inline const char *sql_status_text(int status) {
       return "no operator text for the code";
     case SQL_ERR_BAD_ID:
       return "the SQL identifier was refused";
+    case SQL_ERR_DATABASE:
+      return "the database failed the call";
     default:
       return "unknown status";
   }

@@ -84,6 +84,7 @@ enum class errc : int {
   no_type = SQL_ERR_NO_TYPE,             /**< no type name for the dialect and type code */
   no_op = SQL_ERR_NO_OP,                 /**< no operator text for the code */
   bad_id = SQL_ERR_BAD_ID,               /**< the SQL identifier was refused */
+  database = SQL_ERR_DATABASE,           /**< the database failed the call (the bridges) */
 };
 
 /** @brief Implementation details of the layer; not for callers. */

@@ -27,7 +27,7 @@ using CppIdentifierTest = SqlTest;
 TEST_F(CppStatusTest, EveryCodeIsAnErrorCodeOfTheModulesCategory) {
   const int codes[] = {SQL_OK,           SQL_ERR_STRDUP,    SQL_ERR_NOT_AVAILABLE,
                        SQL_ERR_INTERNAL, SQL_ERR_NO_MEMORY, SQL_ERR_NO_TYPE,
-                       SQL_ERR_NO_OP,    SQL_ERR_BAD_ID};
+                       SQL_ERR_NO_OP,    SQL_ERR_BAD_ID,    SQL_ERR_DATABASE};
   for (int code : codes) {
     SCOPED_TRACE(code);
     const sql::status st(code);

@@ -34,6 +34,7 @@ TEST_F(CppReasonTest, ErrcHoldsTheModulesCodes) {
       {sql::errc::no_type, SQL_ERR_NO_TYPE},
       {sql::errc::no_op, SQL_ERR_NO_OP},
       {sql::errc::bad_id, SQL_ERR_BAD_ID},
+      {sql::errc::database, SQL_ERR_DATABASE},
   };
   for (auto [e, code] : codes) {
     EXPECT_EQ(static_cast<int>(e), code);

@@ -116,6 +116,7 @@ static const status_text status_texts[] = {
     {SQL_ERR_NO_TYPE, "no type name for the dialect and type code"},
     {SQL_ERR_NO_OP, "no operator text for the code"},
     {SQL_ERR_BAD_ID, "the SQL identifier was refused"},
+    {SQL_ERR_DATABASE, "the database failed the call"},
     {-1, "unknown status"},
     {1, "unknown status"},
     {3, "unknown status"},
@@ -123,6 +124,8 @@ static const status_text status_texts[] = {
     {560002, "unknown status"},
     {564000, "unknown status"},
     {564006, "unknown status"},
+    {564099, "unknown status"},
+    {564101, "unknown status"},
     {-2147483647 - 1, "unknown status"},
     {2147483647, "unknown status"},
 };
