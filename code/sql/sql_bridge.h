@@ -69,16 +69,6 @@ typedef struct sql_bridge_error {
 /** @cond */
 /* The bridges' own steps; not part of the interface. */
 
-/* Conversions and the null pointer, as C++ writes them in C++ (-Wold-style-cast,
-** -Wzero-as-null-pointer-constant). */
-#ifdef __cplusplus
-#define SQL_BRIDGE_CAST(type, value) static_cast<type>(value)
-#define SQL_BRIDGE_NULL nullptr
-#else
-#define SQL_BRIDGE_CAST(type, value) ((type)(value))
-#define SQL_BRIDGE_NULL NULL
-#endif
-
 /* Records a failure in err, when there is one, and answers its status. The message
 ** names the row, the column (and the column's name, when the database gave one) or
 ** the value where they are known; -1 leaves each out. */
@@ -106,10 +96,10 @@ static inline int sql_bridge_fail(sql_bridge_error *err, int status, int row, in
 
 /* An argument refused, and a value (or entry) refused by its index. */
 static inline int sql_bridge_refused(sql_bridge_error *err, const char *why) {
-  return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, SQL_BRIDGE_NULL, why);
+  return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, ULMORA_SQL_NULL, why);
 }
 static inline int sql_bridge_refused_value(sql_bridge_error *err, int i, const char *why) {
-  return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, SQL_BRIDGE_NULL, why);
+  return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, ULMORA_SQL_NULL, why);
 }
 
 /* Records a failure of the database: its code and its message, copied as it is (cut to
@@ -147,10 +137,10 @@ static inline int sql_bridge_refuse(const char **why, const char *reason) {
 static inline int sql_bridge_put_integer(sql_results *set, int row, int col, int64_t value,
                                          const char **why) {
   if (set->cols[col].type == SQL_TYPE_FLOAT)
-    return sql_results_set_double_why(set, row, col, SQL_BRIDGE_CAST(double, value), why);
+    return sql_results_set_double_why(set, row, col, ULMORA_SQL_CAST(double, value), why);
   if (value < INT_MIN || value > INT_MAX)
     return sql_bridge_refuse(why, "an integer beyond 32 bits");
-  return sql_results_set_int_why(set, row, col, SQL_BRIDGE_CAST(int, value), why);
+  return sql_results_set_int_why(set, row, col, ULMORA_SQL_CAST(int, value), why);
 }
 
 /* Ends a failed fetch: the rows it added are taken back, each cell null (a long cell's
@@ -163,7 +153,7 @@ static inline int sql_bridge_fetch_failed(sql_results *set, int before, int stat
   for (r = before; r < set->num_rows; r++)
     for (c = 0; c < set->num_cols; c++) sql_results_set_null(set, r, c);
   set->num_rows = before;
-  return sql_bridge_fail(err, status, k, col, col >= 0 ? name : SQL_BRIDGE_NULL, why);
+  return sql_bridge_fail(err, status, k, col, col >= 0 ? name : ULMORA_SQL_NULL, why);
 }
 /** @endcond */
 

@@ -110,7 +110,7 @@ static inline void sql_libpq_write_double(double value, char *out, size_t size) 
     snprintf(out, size, value < 0 ? "-Infinity" : "Infinity");
   } else {
     snprintf(out, size, "%.17g", value);
-    if (strcmp(point, ".") != 0 && (at = strstr(out, point)) != SQL_BRIDGE_NULL) {
+    if (strcmp(point, ".") != 0 && (at = strstr(out, point)) != ULMORA_SQL_NULL) {
       const size_t n = strlen(point);
       *at = '.';
       memmove(at + 1, at + n, strlen(at + n) + 1);
@@ -135,7 +135,7 @@ static inline int sql_libpq_fetch_check(const PGresult *res, int from, int n, sq
   if (from < 0 || from > rows) return sql_bridge_refused(err, "rows from beyond the result");
   *count = n < rows - from ? n : rows - from;
   if (*count > INT_MAX - set->num_rows)
-    return sql_bridge_fail(err, SQL_ERR_NO_MEMORY, -1, -1, SQL_BRIDGE_NULL,
+    return sql_bridge_fail(err, SQL_ERR_NO_MEMORY, -1, -1, ULMORA_SQL_NULL,
                            "more rows than a set counts");
   return SQL_OK;
 }
@@ -157,11 +157,11 @@ static inline const char *sql_libpq_parse_integer(const char *text, size_t len,
   if (len == negative) return "a text that is not an integer";
   for (i = negative; i < len; i++) {
     if (text[i] < '0' || text[i] > '9') return "a text that is not an integer";
-    if (n < beyond) n = n * 10 + SQL_BRIDGE_CAST(unsigned, text[i] - '0');
+    if (n < beyond) n = n * 10 + ULMORA_SQL_CAST(unsigned, text[i] - '0');
   }
   if (n > beyond) n = beyond;
-  *value = negative ? -SQL_BRIDGE_CAST(int64_t, n) : SQL_BRIDGE_CAST(int64_t, n);
-  return SQL_BRIDGE_NULL;
+  *value = negative ? -ULMORA_SQL_CAST(int64_t, n) : ULMORA_SQL_CAST(int64_t, n);
+  return ULMORA_SQL_NULL;
 }
 
 /** Reads the text of a number as libpq gives it (float4, float8, numeric, the integer
@@ -182,7 +182,7 @@ static inline const char *sql_libpq_parse_double(const char *text, size_t len, d
   if ((len == 3 && !memcmp(text, "NaN", 3)) || (len == 8 && !memcmp(text, "Infinity", 8)) ||
       (len == 9 && !memcmp(text, "-Infinity", 9))) {
     *value = text[0] == 'N' ? NAN : text[0] == '-' ? -INFINITY : INFINITY;
-    return SQL_BRIDGE_NULL;
+    return ULMORA_SQL_NULL;
   }
   if (len == 0) return "a text that is not a number";
   for (i = 0; i < len; i++)
@@ -208,7 +208,7 @@ static inline const char *sql_libpq_parse_double(const char *text, size_t len, d
   if (end != read + len) return "a text that is not a number";
   if (errno == ERANGE && (*value == HUGE_VAL || *value == -HUGE_VAL))
     return "a number beyond the range of a double";
-  return SQL_BRIDGE_NULL;
+  return ULMORA_SQL_NULL;
 }
 
 /** @cond */
@@ -218,7 +218,7 @@ static inline int sql_libpq_cell(const PGresult *res, int r, sql_results *set, i
                                  const char **why) {
   const int type = set->cols[c].type;
   const char *text = PQgetvalue(res, r, c);
-  const size_t len = SQL_BRIDGE_CAST(size_t, PQgetlength(res, r, c));
+  const size_t len = ULMORA_SQL_CAST(size_t, PQgetlength(res, r, c));
   int64_t integer;
   double real;
   if (PQgetisnull(res, r, c)) return SQL_OK;
@@ -230,11 +230,11 @@ static inline int sql_libpq_cell(const PGresult *res, int r, sql_results *set, i
   switch (type) {
     case SQL_TYPE_INT:
     case SQL_TYPE_INT_ALT:
-      if ((*why = sql_libpq_parse_integer(text, len, &integer)) != SQL_BRIDGE_NULL)
+      if ((*why = sql_libpq_parse_integer(text, len, &integer)) != ULMORA_SQL_NULL)
         return SQL_ERR_INTERNAL;
       return sql_bridge_put_integer(set, row, c, integer, why);
     case SQL_TYPE_FLOAT:
-      if ((*why = sql_libpq_parse_double(text, len, &real)) != SQL_BRIDGE_NULL)
+      if ((*why = sql_libpq_parse_double(text, len, &real)) != ULMORA_SQL_NULL)
         return SQL_ERR_INTERNAL;
       return sql_results_set_double_why(set, row, c, real, why);
     case SQL_TYPE_CHAR:
@@ -292,7 +292,7 @@ static inline int sql_libpq_where_params_why(const sql_where *where, int style, 
 ** values; values is then as it was. */
 static inline int sql_libpq_where_params(const sql_where *where, int style, int first,
                                          const char **values, int room) {
-  return sql_libpq_where_params_why(where, style, first, values, room, SQL_BRIDGE_NULL);
+  return sql_libpq_where_params_why(where, style, first, values, room, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_libpq_rec_params()
@@ -325,9 +325,9 @@ static inline int sql_libpq_rec_params_why(const sql_rec *rec, int first, const 
         *to = numbers[i].text;
         break;
       case SQL_TYPE_LONG:
-        *to = SQL_BRIDGE_CAST(const char *, v->raw);
-        if (v->raw && (v->len < 0 || memchr(v->raw, '\0', SQL_BRIDGE_CAST(size_t, v->len)) ||
-                       SQL_BRIDGE_CAST(const char *, v->raw)[v->len] != '\0'))
+        *to = ULMORA_SQL_CAST(const char *, v->raw);
+        if (v->raw && (v->len < 0 || memchr(v->raw, '\0', ULMORA_SQL_CAST(size_t, v->len)) ||
+                       ULMORA_SQL_CAST(const char *, v->raw)[v->len] != '\0'))
           status = sql_bridge_refused_value(err, i,
                                             "a long value whose text does not end at its len");
         break;
@@ -354,7 +354,7 @@ static inline int sql_libpq_rec_params_why(const sql_rec *rec, int first, const 
 ** does not end at len. After a refusal the array's entries are not to be used. */
 static inline int sql_libpq_rec_params(const sql_rec *rec, int first, const char **values,
                                        int room, sql_libpq_number *numbers) {
-  return sql_libpq_rec_params_why(rec, first, values, room, numbers, SQL_BRIDGE_NULL);
+  return sql_libpq_rec_params_why(rec, first, values, room, numbers, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_libpq_fetch()
@@ -363,14 +363,14 @@ static inline int sql_libpq_rec_params(const sql_rec *rec, int first, const char
 ** status (ExecStatusType) and PQresultErrorMessage() */
 static inline int sql_libpq_fetch_why(const PGresult *res, int from, int n, sql_results *set,
                                       int *done_p, sql_bridge_error *err) {
-  const char *why = SQL_BRIDGE_NULL;
+  const char *why = ULMORA_SQL_NULL;
   int before, count = 0, k, status;
   if (!sql_ptr_ok(res)) return sql_bridge_refused(err, "no result");
   status = sql_libpq_fetch_check(res, from, n, set, &count, err);
   if (status != SQL_OK) return status;
   before = set->num_rows;
   status = sql_results_reserve_why(set, before + count, &why);
-  if (status != SQL_OK) return sql_bridge_fail(err, status, -1, -1, SQL_BRIDGE_NULL, why);
+  if (status != SQL_OK) return sql_bridge_fail(err, status, -1, -1, ULMORA_SQL_NULL, why);
   for (k = 0; k < count; k++) {
     int c;
     status = sql_libpq_row(res, from + k, set, &c, &why);
@@ -399,7 +399,7 @@ static inline int sql_libpq_fetch_why(const PGresult *res, int from, int n, sql_
 ** PGRES_BAD_RESPONSE). After a failure the set holds exactly its rows of before the call. */
 static inline int sql_libpq_fetch(const PGresult *res, int from, int n, sql_results *set,
                                   int *done_p) {
-  return sql_libpq_fetch_why(res, from, n, set, done_p, SQL_BRIDGE_NULL);
+  return sql_libpq_fetch_why(res, from, n, set, done_p, ULMORA_SQL_NULL);
 }
 
 #endif /* ULMORA_SQL_LIBPQ_H */

@@ -75,17 +75,6 @@
 /** @cond */
 /* The builder's own steps; not part of the interface. */
 
-/* Conversions and the null pointer, written as C++ casts and nullptr in C++, so that
-** the header compiles warning-free where C++ programs forbid the C forms
-** (-Wold-style-cast, -Wzero-as-null-pointer-constant). */
-#ifdef __cplusplus
-#define SQL_RESULTS_CAST(type, value) static_cast<type>(value)
-#define SQL_RESULTS_NULL nullptr
-#else
-#define SQL_RESULTS_CAST(type, value) ((type)(value))
-#define SQL_RESULTS_NULL NULL
-#endif
-
 /* The source position that the builder's memory calls pass to the services. */
 #define SQL_RESULTS_SRC "sql_results.h"
 
@@ -129,7 +118,7 @@ static inline int sql_results_check(const sql_results *set, const char **why) {
 static inline void *sql_results_cell(const sql_results *set, int row, int col, unsigned types,
                                      const char **why) {
   const sql_col *c;
-  const char *reason = SQL_RESULTS_NULL;
+  const char *reason = ULMORA_SQL_NULL;
   if (!sql_ptr_ok(set))
     reason = SQL_RESULTS_WHY_SET;
   else if (col < 0 || col >= set->num_cols)
@@ -138,16 +127,16 @@ static inline void *sql_results_cell(const sql_results *set, int row, int col, u
     reason = SQL_RESULTS_WHY_COLS;
   else if (row < 0 || row >= set->num_rows)
     reason = "a row that the set does not hold";
-  else if (SQL_RESULTS_CAST(unsigned, set->cols[col].type) > SQL_TYPE_INT_ALT ||
+  else if (ULMORA_SQL_CAST(unsigned, set->cols[col].type) > SQL_TYPE_INT_ALT ||
            !(types & SQL_RESULTS_TYPE(set->cols[col].type)))
     reason = "a column of another type";
   if (reason) {
     sql_results_say(why, reason);
-    return SQL_RESULTS_NULL;
+    return ULMORA_SQL_NULL;
   }
   c = &set->cols[col];
-  return SQL_RESULTS_CAST(char *, c->data) +
-         SQL_RESULTS_CAST(size_t, row) * sql_cell_size(c->type);
+  return ULMORA_SQL_CAST(char *, c->data) +
+         ULMORA_SQL_CAST(size_t, row) * sql_cell_size(c->type);
 }
 
 /* The cell at row, col to read: *cell is the cell, or null for a null cell (its flag
@@ -156,11 +145,10 @@ static inline int sql_results_read(const sql_results *set, int row, int col, uns
                                    const void **cell, const char **why) {
   const void *at = sql_results_cell(set, row, col, types, why);
   const sql_col *c;
-  *cell = SQL_RESULTS_NULL;
+  *cell = ULMORA_SQL_NULL;
   if (!at) return SQL_ERR_INTERNAL;
   c = &set->cols[col];
-  if (c->nulls[row] ||
-      (c->type == SQL_TYPE_LONG && !SQL_RESULTS_CAST(const sql_raw *, at)->raw))
+  if (c->nulls[row] || (c->type == SQL_TYPE_LONG && !ULMORA_SQL_CAST(const sql_raw *, at)->raw))
     return SQL_OK;
   *cell = at;
   return SQL_OK;
@@ -169,10 +157,10 @@ static inline int sql_results_read(const sql_results *set, int row, int col, uns
 /* A block of the services, or null when they fail (an answer of 1000 or less). */
 static inline void *sql_results_grow(void *block, size_t bytes) {
   void *grown =
-      block ? gen__mem_realloc(block, SQL_RESULTS_CAST(ullong, bytes), 1, SQL_RESULTS_SRC,
+      block ? gen__mem_realloc(block, ULMORA_SQL_CAST(ullong, bytes), 1, SQL_RESULTS_SRC,
                                __LINE__)
-            : gen__mem_malloc(SQL_RESULTS_CAST(ullong, bytes), 1, SQL_RESULTS_SRC, __LINE__);
-  return sql_ptr_ok(grown) ? grown : SQL_RESULTS_NULL;
+            : gen__mem_malloc(ULMORA_SQL_CAST(ullong, bytes), 1, SQL_RESULTS_SRC, __LINE__);
+  return sql_ptr_ok(grown) ? grown : ULMORA_SQL_NULL;
 }
 
 static inline void sql_results_free(void *block) {
@@ -183,10 +171,10 @@ static inline void sql_results_free(void *block) {
 ** stays as it was, one that grew stays with the column: either way the column holds
 ** its rows and owns its buffers. */
 static inline int sql_results_grow_column(sql_col *c, int rows) {
-  const size_t n = SQL_RESULTS_CAST(size_t, rows);
+  const size_t n = ULMORA_SQL_CAST(size_t, rows);
   void *nulls = sql_results_grow(c->nulls, n), *data;
   if (!nulls) return SQL_ERR_NO_MEMORY;
-  c->nulls = SQL_RESULTS_CAST(unsigned char *, nulls);
+  c->nulls = ULMORA_SQL_CAST(unsigned char *, nulls);
   data = sql_results_grow(c->data, n * sql_cell_size(c->type));
   if (!data) return SQL_ERR_NO_MEMORY;
   c->data = data;
@@ -197,8 +185,8 @@ static inline int sql_results_grow_column(sql_col *c, int rows) {
 ** each holding its code offset bytes in. */
 static inline int sql_results_type_at(const void *base, size_t offset, size_t stride, int i) {
   const char *at =
-      SQL_RESULTS_CAST(const char *, base) + offset + SQL_RESULTS_CAST(size_t, i) * stride;
-  return *SQL_RESULTS_CAST(const int *, SQL_RESULTS_CAST(const void *, at));
+      ULMORA_SQL_CAST(const char *, base) + offset + ULMORA_SQL_CAST(size_t, i) * stride;
+  return *ULMORA_SQL_CAST(const int *, ULMORA_SQL_CAST(const void *, at));
 }
 
 /* Adds count columns of the type codes sql_results_type_at() reads: every
@@ -218,8 +206,8 @@ static inline int sql_results_add_typed(sql_results *set, int count, const void 
   if (count > INT_MAX - set->num_cols)
     return sql_results_refuse(why, "more columns than an int counts", SQL_ERR_INTERNAL);
   if (count == 0) return SQL_OK;
-  cols = SQL_RESULTS_CAST(
-      sql_col *, sql_results_grow(set->cols, SQL_RESULTS_CAST(size_t, set->num_cols + count) *
+  cols = ULMORA_SQL_CAST(
+      sql_col *, sql_results_grow(set->cols, ULMORA_SQL_CAST(size_t, set->num_cols + count) *
                                                  sizeof(sql_col)));
   if (!cols)
     return sql_results_refuse(why, "the column array could not grow", SQL_ERR_NO_MEMORY);
@@ -227,8 +215,8 @@ static inline int sql_results_add_typed(sql_results *set, int count, const void 
   cols += set->num_cols;
   for (i = 0; i < count && status == SQL_OK; i++) {
     cols[i].type = sql_results_type_at(base, offset, stride, i);
-    cols[i].nulls = SQL_RESULTS_NULL;
-    cols[i].data = SQL_RESULTS_NULL;
+    cols[i].nulls = ULMORA_SQL_NULL;
+    cols[i].data = ULMORA_SQL_NULL;
     if (set->max_rows > 0) status = sql_results_grow_column(&cols[i], set->max_rows);
   }
   if (status != SQL_OK) {
@@ -271,7 +259,7 @@ static inline int sql_results_add_column_why(sql_results *set, int type, const c
 ** @return #SQL_OK; #SQL_ERR_INTERNAL once the set has rows, for a code of no type,
 ** or a damaged set; #SQL_ERR_NO_MEMORY (the set keeps its columns). */
 static inline int sql_results_add_column(sql_results *set, int type) {
-  return sql_results_add_column_why(set, type, SQL_RESULTS_NULL);
+  return sql_results_add_column_why(set, type, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_add_columns()
@@ -300,7 +288,7 @@ static inline int sql_results_add_columns_why(sql_results *set, const sql_fetch 
 ** attributes without their array, an attribute of no column type, and as
 ** sql_results_add_column(); #SQL_ERR_NO_MEMORY. */
 static inline int sql_results_add_columns(sql_results *set, const sql_fetch *fetch) {
-  return sql_results_add_columns_why(set, fetch, SQL_RESULTS_NULL);
+  return sql_results_add_columns_why(set, fetch, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_reserve()
@@ -316,7 +304,7 @@ static inline int sql_results_reserve_why(sql_results *set, int rows, const char
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a damaged set; #SQL_ERR_NO_MEMORY (max_rows
 ** as it was; columns before the failing one may have more room than it says). */
 static inline int sql_results_reserve(sql_results *set, int rows) {
-  return sql_results_reserve_why(set, rows, SQL_RESULTS_NULL);
+  return sql_results_reserve_why(set, rows, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_add_row()
@@ -341,7 +329,7 @@ static inline int sql_results_add_row_why(sql_results *set, const char **why) {
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a set holding INT_MAX rows or a damaged
 ** set; #SQL_ERR_NO_MEMORY (the set holds the rows it had). */
 static inline int sql_results_add_row(sql_results *set) {
-  return sql_results_add_row_why(set, SQL_RESULTS_NULL);
+  return sql_results_add_row_why(set, ULMORA_SQL_NULL);
 }
 
 /** @} */
@@ -353,13 +341,12 @@ static inline int sql_results_add_row(sql_results *set) {
 ** @param why receives the reason of a refusal, when not null */
 static inline int sql_results_set_text_why(sql_results *set, int row, int col, const char *text,
                                            size_t len, const char **why) {
-  char *cell =
-      SQL_RESULTS_CAST(char *, sql_results_cell(set, row, col, SQL_RESULTS_TEXTS, why));
+  char *cell = ULMORA_SQL_CAST(char *, sql_results_cell(set, row, col, SQL_RESULTS_TEXTS, why));
   sql_col *c;
   if (!cell) return SQL_ERR_INTERNAL;
   c = &set->cols[col];
-  if (len > (c->type == SQL_TYPE_CHAR ? SQL_RESULTS_CAST(size_t, ULMORA_SQL_VALUE_MAX_LEN)
-                                      : SQL_RESULTS_CAST(size_t, INT_MAX)))
+  if (len > (c->type == SQL_TYPE_CHAR ? ULMORA_SQL_CAST(size_t, ULMORA_SQL_VALUE_MAX_LEN)
+                                      : ULMORA_SQL_CAST(size_t, INT_MAX)))
     return sql_results_refuse(why,
                               c->type == SQL_TYPE_CHAR ? "a text longer than 64 bytes"
                                                        : "a text longer than INT_MAX bytes",
@@ -369,13 +356,13 @@ static inline int sql_results_set_text_why(sql_results *set, int row, int col, c
   if (len && memchr(text, '\0', len))
     return sql_results_refuse(why, "a text holding a zero byte", SQL_ERR_INTERNAL);
   if (c->type == SQL_TYPE_LONG) {
-    sql_raw *raw = SQL_RESULTS_CAST(sql_raw *, SQL_RESULTS_CAST(void *, cell));
-    cell = SQL_RESULTS_CAST(char *, sql_results_grow(SQL_RESULTS_NULL, len + 1));
+    sql_raw *raw = ULMORA_SQL_CAST(sql_raw *, ULMORA_SQL_CAST(void *, cell));
+    cell = ULMORA_SQL_CAST(char *, sql_results_grow(ULMORA_SQL_NULL, len + 1));
     if (!cell)
       return sql_results_refuse(why, "the text could not be copied", SQL_ERR_NO_MEMORY);
     if (!c->nulls[row]) sql_results_free(raw->raw);
     raw->raw = cell;
-    raw->len = SQL_RESULTS_CAST(int, len);
+    raw->len = ULMORA_SQL_CAST(int, len);
   }
   if (len) memcpy(cell, text, len);
   cell[len] = '\0';
@@ -397,7 +384,7 @@ static inline int sql_results_set_text_why(sql_results *set, int row, int col, c
 ** the cell is as it was. */
 static inline int sql_results_set_text(sql_results *set, int row, int col, const char *text,
                                        size_t len) {
-  return sql_results_set_text_why(set, row, col, text, len, SQL_RESULTS_NULL);
+  return sql_results_set_text_why(set, row, col, text, len, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_set_int()
@@ -406,7 +393,7 @@ static inline int sql_results_set_int_why(sql_results *set, int row, int col, in
                                           const char **why) {
   void *cell = sql_results_cell(set, row, col, SQL_RESULTS_INTS, why);
   if (!cell) return SQL_ERR_INTERNAL;
-  *SQL_RESULTS_CAST(int *, cell) = value;
+  *ULMORA_SQL_CAST(int *, cell) = value;
   set->cols[col].nulls[row] = 0;
   return SQL_OK;
 }
@@ -418,7 +405,7 @@ static inline int sql_results_set_int_why(sql_results *set, int row, int col, in
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a cell the set does not hold or a column of
 ** another type (the cell as it was). */
 static inline int sql_results_set_int(sql_results *set, int row, int col, int value) {
-  return sql_results_set_int_why(set, row, col, value, SQL_RESULTS_NULL);
+  return sql_results_set_int_why(set, row, col, value, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_set_double()
@@ -427,7 +414,7 @@ static inline int sql_results_set_double_why(sql_results *set, int row, int col,
                                              const char **why) {
   void *cell = sql_results_cell(set, row, col, SQL_RESULTS_TYPE(SQL_TYPE_FLOAT), why);
   if (!cell) return SQL_ERR_INTERNAL;
-  *SQL_RESULTS_CAST(double *, cell) = value;
+  *ULMORA_SQL_CAST(double *, cell) = value;
   set->cols[col].nulls[row] = 0;
   return SQL_OK;
 }
@@ -438,7 +425,7 @@ static inline int sql_results_set_double_why(sql_results *set, int row, int col,
 ** @param value the value
 ** @return as sql_results_set_int(). */
 static inline int sql_results_set_double(sql_results *set, int row, int col, double value) {
-  return sql_results_set_double_why(set, row, col, value, SQL_RESULTS_NULL);
+  return sql_results_set_double_why(set, row, col, value, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_set_null()
@@ -450,7 +437,7 @@ static inline int sql_results_set_null_why(sql_results *set, int row, int col,
   if (!cell) return SQL_ERR_INTERNAL;
   c = &set->cols[col];
   if (c->type == SQL_TYPE_LONG && !c->nulls[row])
-    sql_results_free(SQL_RESULTS_CAST(sql_raw *, cell)->raw);
+    sql_results_free(ULMORA_SQL_CAST(sql_raw *, cell)->raw);
   c->nulls[row] = 1;
   return SQL_OK;
 }
@@ -461,7 +448,7 @@ static inline int sql_results_set_null_why(sql_results *set, int row, int col,
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a cell the set does not hold, or one of a
 ** column whose code is no type. */
 static inline int sql_results_set_null(sql_results *set, int row, int col) {
-  return sql_results_set_null_why(set, row, col, SQL_RESULTS_NULL);
+  return sql_results_set_null_why(set, row, col, ULMORA_SQL_NULL);
 }
 
 /** @} */
@@ -478,7 +465,7 @@ static inline int sql_results_set_null(sql_results *set, int row, int col) {
 ** whose code is no type holds none); 0 for a cell with a value */
 static inline int sql_results_is_null(const sql_results *set, int row, int col) {
   const void *cell;
-  return sql_results_read(set, row, col, SQL_RESULTS_ANY, &cell, SQL_RESULTS_NULL) != SQL_OK ||
+  return sql_results_read(set, row, col, SQL_RESULTS_ANY, &cell, ULMORA_SQL_NULL) != SQL_OK ||
          !cell;
 }
 
@@ -487,7 +474,7 @@ static inline int sql_results_is_null(const sql_results *set, int row, int col) 
 static inline int sql_results_get_text_why(const sql_results *set, int row, int col,
                                            const char **text, size_t *len, const char **why) {
   const void *cell;
-  const char *t = SQL_RESULTS_NULL;
+  const char *t = ULMORA_SQL_NULL;
   size_t n = 0;
   int status;
   if (!sql_ptr_ok(text))
@@ -495,12 +482,12 @@ static inline int sql_results_get_text_why(const sql_results *set, int row, int 
                               SQL_ERR_INTERNAL);
   status = sql_results_read(set, row, col, SQL_RESULTS_TEXTS, &cell, why);
   if (cell && set->cols[col].type == SQL_TYPE_LONG) {
-    t = SQL_RESULTS_CAST(const sql_raw *, cell)->raw;
+    t = ULMORA_SQL_CAST(const sql_raw *, cell)->raw;
     n = strlen(t);
   } else if (cell) {
     const void *end = memchr(cell, '\0', ULMORA_SQL_CHAR_CELL_SIZE);
-    t = SQL_RESULTS_CAST(const char *, cell);
-    n = end ? SQL_RESULTS_CAST(size_t, SQL_RESULTS_CAST(const char *, end) - t)
+    t = ULMORA_SQL_CAST(const char *, cell);
+    n = end ? ULMORA_SQL_CAST(size_t, ULMORA_SQL_CAST(const char *, end) - t)
             : ULMORA_SQL_CHAR_CELL_SIZE;
   }
   *text = t;
@@ -522,7 +509,7 @@ static inline int sql_results_get_text_why(const sql_results *set, int row, int 
 ** rule */
 static inline int sql_results_get_text(const sql_results *set, int row, int col,
                                        const char **text, size_t *len) {
-  return sql_results_get_text_why(set, row, col, text, len, SQL_RESULTS_NULL);
+  return sql_results_get_text_why(set, row, col, text, len, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_get_int()
@@ -534,7 +521,7 @@ static inline int sql_results_get_int_why(const sql_results *set, int row, int c
   if (!sql_ptr_ok(value))
     return sql_results_refuse(why, SQL_RESULTS_WHY_VALUE, SQL_ERR_INTERNAL);
   status = sql_results_read(set, row, col, SQL_RESULTS_INTS, &cell, why);
-  *value = cell ? *SQL_RESULTS_CAST(const int *, cell) : 0;
+  *value = cell ? *ULMORA_SQL_CAST(const int *, cell) : 0;
   return status;
 }
 /** Reads an int cell of an #SQL_TYPE_INT or #SQL_TYPE_INT_ALT column.
@@ -546,7 +533,7 @@ static inline int sql_results_get_int_why(const sql_results *set, int row, int c
 ** #SQL_ERR_INTERNAL for a cell the set does not hold, a column of another type, or
 ** a value pointer that fails the pointer rule */
 static inline int sql_results_get_int(const sql_results *set, int row, int col, int *value) {
-  return sql_results_get_int_why(set, row, col, value, SQL_RESULTS_NULL);
+  return sql_results_get_int_why(set, row, col, value, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_get_double()
@@ -558,7 +545,7 @@ static inline int sql_results_get_double_why(const sql_results *set, int row, in
   if (!sql_ptr_ok(value))
     return sql_results_refuse(why, SQL_RESULTS_WHY_VALUE, SQL_ERR_INTERNAL);
   status = sql_results_read(set, row, col, SQL_RESULTS_TYPE(SQL_TYPE_FLOAT), &cell, why);
-  *value = cell ? *SQL_RESULTS_CAST(const double *, cell) : 0.0;
+  *value = cell ? *ULMORA_SQL_CAST(const double *, cell) : 0.0;
   return status;
 }
 /** Reads a double cell of an #SQL_TYPE_FLOAT column.
@@ -569,7 +556,7 @@ static inline int sql_results_get_double_why(const sql_results *set, int row, in
 ** @return as sql_results_get_int() */
 static inline int sql_results_get_double(const sql_results *set, int row, int col,
                                          double *value) {
-  return sql_results_get_double_why(set, row, col, value, SQL_RESULTS_NULL);
+  return sql_results_get_double_why(set, row, col, value, ULMORA_SQL_NULL);
 }
 
 /** @} */

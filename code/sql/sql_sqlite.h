@@ -122,12 +122,12 @@ static inline int sql_sqlite_bind_entry(sqlite3_stmt *stmt, const sql_rec_val *v
   const char *end;
   switch (v->type) {
     case SQL_TYPE_CHAR:
-      end = SQL_BRIDGE_CAST(const char *, memchr(v->s, '\0', sizeof v->s));
+      end = ULMORA_SQL_CAST(const char *, memchr(v->s, '\0', sizeof v->s));
       if (!end)
         return sql_bridge_refused_value(err, i, "a character value without its terminator");
       return sql_sqlite_bound(
           stmt,
-          sqlite3_bind_text(stmt, index, v->s, SQL_BRIDGE_CAST(int, end - v->s),
+          sqlite3_bind_text(stmt, index, v->s, ULMORA_SQL_CAST(int, end - v->s),
                             SQLITE_TRANSIENT),
           err);
     case SQL_TYPE_FLOAT:
@@ -141,7 +141,7 @@ static inline int sql_sqlite_bind_entry(sqlite3_stmt *stmt, const sql_rec_val *v
         return sql_bridge_refused_value(err, i, "a long value of a negative length");
       return sql_sqlite_bound(
           stmt,
-          sqlite3_bind_text(stmt, index, SQL_BRIDGE_CAST(const char *, v->raw), v->len,
+          sqlite3_bind_text(stmt, index, ULMORA_SQL_CAST(const char *, v->raw), v->len,
                             SQLITE_TRANSIENT),
           err);
     default:
@@ -183,8 +183,8 @@ static inline int sql_sqlite_cell(sqlite3_stmt *stmt, sql_results *set, int row,
       text = kind == SQLITE_BLOB ? sqlite3_column_blob(stmt, c) : sqlite3_column_text(stmt, c);
       if (!text && kind == SQLITE_BLOB && sqlite3_column_bytes(stmt, c) == 0) text = "";
       if (!text) return SQL_ERR_DATABASE;
-      return sql_results_set_text_why(set, row, c, SQL_BRIDGE_CAST(const char *, text),
-                                      SQL_BRIDGE_CAST(size_t, sqlite3_column_bytes(stmt, c)),
+      return sql_results_set_text_why(set, row, c, ULMORA_SQL_CAST(const char *, text),
+                                      ULMORA_SQL_CAST(size_t, sqlite3_column_bytes(stmt, c)),
                                       why);
     default:
       return sql_bridge_refuse(why, "a column of no type");
@@ -236,7 +236,7 @@ static inline int sql_sqlite_bind_where_why(sqlite3_stmt *stmt, const sql_where 
 ** bound before a failure stay bound. */
 static inline int sql_sqlite_bind_where(sqlite3_stmt *stmt, const sql_where *where, int style,
                                         int first) {
-  return sql_sqlite_bind_where_why(stmt, where, style, first, SQL_BRIDGE_NULL);
+  return sql_sqlite_bind_where_why(stmt, where, style, first, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_sqlite_bind_rec()
@@ -268,7 +268,7 @@ static inline int sql_sqlite_bind_rec_why(sqlite3_stmt *stmt, const sql_rec *rec
 ** SQLite refuses a bind. Entries bound before a failure stay bound. */
 static inline int sql_sqlite_bind_rec(sqlite3_stmt *stmt, const sql_rec *rec, int style,
                                       int first) {
-  return sql_sqlite_bind_rec_why(stmt, rec, style, first, SQL_BRIDGE_NULL);
+  return sql_sqlite_bind_rec_why(stmt, rec, style, first, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_sqlite_fetch()
@@ -276,7 +276,7 @@ static inline int sql_sqlite_bind_rec(sqlite3_stmt *stmt, const sql_rec *rec, in
 ** its row (0 for the first row of this call), its column and the rule */
 static inline int sql_sqlite_fetch_why(sqlite3_stmt *stmt, sql_results *set, int max_rows,
                                        int *done_p, sql_bridge_error *err) {
-  const char *why = SQL_BRIDGE_NULL;
+  const char *why = ULMORA_SQL_NULL;
   int before, k, c, rc, status;
   if (!sql_ptr_ok(stmt)) return sql_bridge_refused(err, "no statement");
   status = sql_bridge_fetch_check(set, max_rows, sqlite3_column_count(stmt), err);
@@ -292,7 +292,7 @@ static inline int sql_sqlite_fetch_why(sqlite3_stmt *stmt, sql_results *set, int
     status = rc == SQLITE_ROW ? sql_sqlite_row(stmt, set, &c, &why) : SQL_ERR_DATABASE;
     if (status == SQL_ERR_DATABASE) { /* the step's code, or that of a column call */
       sqlite3 *db = sqlite3_db_handle(stmt);
-      sql_bridge_fetch_failed(set, before, status, k, -1, SQL_BRIDGE_NULL, "", SQL_BRIDGE_NULL);
+      sql_bridge_fetch_failed(set, before, status, k, -1, ULMORA_SQL_NULL, "", ULMORA_SQL_NULL);
       return sql_bridge_db_fail(err, rc != SQLITE_ROW ? rc : sqlite3_errcode(db),
                                 sqlite3_errmsg(db));
     }
@@ -320,7 +320,7 @@ static inline int sql_sqlite_fetch_why(sqlite3_stmt *stmt, sql_results *set, int
 ** before the call. */
 static inline int sql_sqlite_fetch(sqlite3_stmt *stmt, sql_results *set, int max_rows,
                                    int *done_p) {
-  return sql_sqlite_fetch_why(stmt, set, max_rows, done_p, SQL_BRIDGE_NULL);
+  return sql_sqlite_fetch_why(stmt, set, max_rows, done_p, ULMORA_SQL_NULL);
 }
 
 #endif /* ULMORA_SQL_SQLITE_H */

@@ -293,6 +293,19 @@ static inline const char *sql_status_text(int status) {
 #define ULMORA_SQL_PTR_BOUND 1000
 /** @} */
 
+/** @cond */
+/* For the header-only layers: a conversion and the null pointer as C++ writes them in
+** C++, so that their headers compile warning-free where a C++ program forbids the C
+** forms (-Wold-style-cast, -Wzero-as-null-pointer-constant). */
+#ifdef __cplusplus
+#define ULMORA_SQL_CAST(type, value) static_cast<type>(value)
+#define ULMORA_SQL_NULL nullptr
+#else
+#define ULMORA_SQL_CAST(type, value) ((type)(value))
+#define ULMORA_SQL_NULL NULL
+#endif
+/** @endcond */
+
 /** Whether a pointer is usable by the pointer rule: its value is above
 ** #ULMORA_SQL_PTR_BOUND.
 ** @param p any pointer

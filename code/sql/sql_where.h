@@ -105,16 +105,6 @@ typedef struct sql_where {
 #define SQL_WHERE_ESCAPE '!'
 #define SQL_WHERE_ESCAPE_TEXT " ESCAPE '!'"
 
-/* Conversions, written as C++ casts in C++, so that the header compiles warning-free
-** where C++ programs forbid the C form (-Wold-style-cast); and the null of reasons. */
-#ifdef __cplusplus
-#define SQL_WHERE_CAST(type, value) static_cast<type>(value)
-#define SQL_WHERE_NO_WHY nullptr
-#else
-#define SQL_WHERE_CAST(type, value) ((type)(value))
-#define SQL_WHERE_NO_WHY NULL
-#endif
-
 /* A number macro as text, for the reasons that name a bound. */
 #define SQL_WHERE_TEXT_OF(n) #n
 #define SQL_WHERE_TEXT(n) SQL_WHERE_TEXT_OF(n)
@@ -190,16 +180,17 @@ static inline char *sql_where_put_placeholder(char *out, int style, int number) 
     return out;
   }
   *out++ = style == SQL_WHERE_DOLLAR ? '$' : ':';
-  do *--d = SQL_WHERE_CAST(char, '0' + number % 10);
+  do *--d = ULMORA_SQL_CAST(char, '0' + number % 10);
   while ((number /= 10) > 0);
-  return sql_where_put(out, d, SQL_WHERE_CAST(size_t, digits + sizeof digits - d));
+  return sql_where_put(out, d, ULMORA_SQL_CAST(size_t, digits + sizeof digits - d));
 }
 
 /* The characters of a value field: up to its terminator, at most
 ** ULMORA_SQL_VALUE_MAX_LEN. */
 static inline size_t sql_where_value_len(const char *value) {
-  const char *end = SQL_WHERE_CAST(const char *, memchr(value, '\0', ULMORA_SQL_VALUE_MAX_LEN));
-  return end ? SQL_WHERE_CAST(size_t, end - value) : ULMORA_SQL_VALUE_MAX_LEN;
+  const char *end =
+      ULMORA_SQL_CAST(const char *, memchr(value, '\0', ULMORA_SQL_VALUE_MAX_LEN));
+  return end ? ULMORA_SQL_CAST(size_t, end - value) : ULMORA_SQL_VALUE_MAX_LEN;
 }
 
 /* Copies a value to out, which has room for ULMORA_SQL_WHERE_VALUE_SIZE bytes, as
@@ -262,7 +253,7 @@ static inline int sql_where_put_cond(char *out, char **end, int index, const sql
 /* Appends the text from text to end, not empty, as one piece. */
 static inline int sql_where_grow(sql_str *sql, const char *text, const char *end,
                                  const char **why) {
-  const int status = sql__utils_add_str(sql, text, SQL_WHERE_CAST(int, end - text));
+  const int status = sql__utils_add_str(sql, text, ULMORA_SQL_CAST(int, end - text));
   return status == SQL_OK ? status : sql_where_refuse(why, SQL_WHERE_GROW_WHY, status);
 }
 /** @endcond */
@@ -310,7 +301,7 @@ static inline int sql_where_add_name_why(sql_str *sql, const char *name, const c
 ** fails the pointer rule (#ULMORA_SQL_PTR_BOUND or less). On a failure the text is as
 ** it was. */
 static inline int sql_where_add_name(sql_str *sql, const char *name) {
-  return sql_where_add_name_why(sql, name, SQL_WHERE_NO_WHY);
+  return sql_where_add_name_why(sql, name, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_where_add_placeholder
@@ -337,7 +328,7 @@ static inline int sql_where_add_placeholder_why(sql_str *sql, int style, int num
 ** unknown style or a number below 1; #SQL_ERR_NO_MEMORY when the text cannot grow.
 ** On a failure the text is as it was. */
 static inline int sql_where_add_placeholder(sql_str *sql, int style, int number) {
-  return sql_where_add_placeholder_why(sql, style, number, SQL_WHERE_NO_WHY);
+  return sql_where_add_placeholder_why(sql, style, number, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_where_append
@@ -415,7 +406,7 @@ static inline int sql_where_append_why(sql_str *sql, const sql_search *search, i
 ** refused. */
 static inline int sql_where_append(sql_str *sql, const sql_search *search, int style, int first,
                                    sql_where *where) {
-  return sql_where_append_why(sql, search, style, first, where, SQL_WHERE_NO_WHY);
+  return sql_where_append_why(sql, search, style, first, where, ULMORA_SQL_NULL);
 }
 
 /* ---- Statement parts ------------------------------------------------------------- */
@@ -554,7 +545,7 @@ static inline int sql_where_add_columns_why(sql_str *sql, const sql_fetch *fetch
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_BAD_ID
 ** for an empty table or column name; #SQL_ERR_NO_MEMORY when the text cannot grow */
 static inline int sql_where_add_columns(sql_str *sql, const sql_fetch *fetch) {
-  return sql_where_add_columns_why(sql, fetch, SQL_WHERE_NO_WHY);
+  return sql_where_add_columns_why(sql, fetch, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_where_add_rec_columns()
@@ -570,7 +561,7 @@ static inline int sql_where_add_rec_columns_why(sql_str *sql, const sql_rec *rec
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_BAD_ID
 ** for an empty name; #SQL_ERR_NO_MEMORY when the text cannot grow */
 static inline int sql_where_add_rec_columns(sql_str *sql, const sql_rec *rec) {
-  return sql_where_add_rec_columns_why(sql, rec, SQL_WHERE_NO_WHY);
+  return sql_where_add_rec_columns_why(sql, rec, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_where_add_rec_values()
@@ -591,7 +582,7 @@ static inline int sql_where_add_rec_values_why(sql_str *sql, const sql_rec *rec,
 ** when the text cannot grow */
 static inline int sql_where_add_rec_values(sql_str *sql, const sql_rec *rec, int style,
                                            int first) {
-  return sql_where_add_rec_values_why(sql, rec, style, first, SQL_WHERE_NO_WHY);
+  return sql_where_add_rec_values_why(sql, rec, style, first, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_where_add_rec_assignments()
@@ -613,7 +604,7 @@ static inline int sql_where_add_rec_assignments_why(sql_str *sql, const sql_rec 
 ** for an empty name; #SQL_ERR_NO_MEMORY when the text cannot grow */
 static inline int sql_where_add_rec_assignments(sql_str *sql, const sql_rec *rec, int style,
                                                 int first) {
-  return sql_where_add_rec_assignments_why(sql, rec, style, first, SQL_WHERE_NO_WHY);
+  return sql_where_add_rec_assignments_why(sql, rec, style, first, ULMORA_SQL_NULL);
 }
 /** @} */
 

@@ -10,11 +10,11 @@
 
 int main(void) {
   sql_bridge_error err;
-  int ok = sql_sqlite_fetch_why(SQL_BRIDGE_NULL, SQL_BRIDGE_NULL, 0, SQL_BRIDGE_NULL, &err) ==
+  int ok = sql_sqlite_fetch_why(ULMORA_SQL_NULL, ULMORA_SQL_NULL, 0, ULMORA_SQL_NULL, &err) ==
                SQL_ERR_INTERNAL &&
            strcmp(err.message, "no statement") == 0;
   ok = ok &&
-       sql_libpq_fetch_why(SQL_BRIDGE_NULL, 0, 0, SQL_BRIDGE_NULL, SQL_BRIDGE_NULL, &err) ==
+       sql_libpq_fetch_why(ULMORA_SQL_NULL, 0, 0, ULMORA_SQL_NULL, ULMORA_SQL_NULL, &err) ==
            SQL_ERR_INTERNAL &&
        strcmp(err.message, "no result") == 0;
   return ok ? 0 : 1;
