@@ -146,8 +146,8 @@ package() {
 # Mutation testing of the module, the layers and the stand-in (scripts/mutate.sh): it
 # fails when a file's score is below 99%, and lists the survivors.
 mutants() {
-  bash scripts/mutate.sh code/sql/sql_utils.cpp code/sql/sql_where.h code/sql/sql_utils.hpp \
-    standin/genlowlevel/gen_standin.cpp
+  bash scripts/mutate.sh code/sql/sql_utils.cpp code/sql/sql_where.h code/sql/sql_results.h \
+    code/sql/sql_utils.hpp standin/genlowlevel/gen_standin.cpp
 }
 
 # Line and branch coverage of code/ and standin/ by the fast tests (the coverage
