@@ -126,12 +126,6 @@ static inline int sql_bridge_fetch_check(const sql_results *set, int max_rows, i
   return SQL_OK;
 }
 
-/* A value refused by a rule of the bridge: its reason to why. */
-static inline int sql_bridge_refuse(const char **why, const char *reason) {
-  *why = reason;
-  return SQL_ERR_INTERNAL;
-}
-
 /* Stores an integer in a cell of a row: an integer cell takes it when it fits 32
 ** bits, a floating cell as the nearest double. */
 static inline int sql_bridge_put_integer(sql_results *set, int row, int col, int64_t value,
@@ -139,7 +133,7 @@ static inline int sql_bridge_put_integer(sql_results *set, int row, int col, int
   if (set->cols[col].type == SQL_TYPE_FLOAT)
     return sql_results_set_double_why(set, row, col, ULMORA_SQL_CAST(double, value), why);
   if (value < INT_MIN || value > INT_MAX)
-    return sql_bridge_refuse(why, "an integer beyond 32 bits");
+    return sql_refuse(why, "an integer beyond 32 bits", SQL_ERR_INTERNAL);
   return sql_results_set_int_why(set, row, col, ULMORA_SQL_CAST(int, value), why);
 }
 

@@ -223,10 +223,11 @@ static inline int sql_libpq_cell(const PGresult *res, int r, sql_results *set, i
   double real;
   if (PQgetisnull(res, r, c)) return SQL_OK;
   if (PQftype(res, c) == SQL_LIBPQ_BYTEA_OID)
-    return sql_bridge_refuse(why, type == SQL_TYPE_CHAR || type == SQL_TYPE_LONG
-                                      ? "a blob for a text cell"
-                                  : type == SQL_TYPE_FLOAT ? "a blob for a floating cell"
-                                                           : "a blob for an integer cell");
+    return sql_refuse(why,
+                      type == SQL_TYPE_CHAR || type == SQL_TYPE_LONG ? "a blob for a text cell"
+                      : type == SQL_TYPE_FLOAT ? "a blob for a floating cell"
+                                               : "a blob for an integer cell",
+                      SQL_ERR_INTERNAL);
   switch (type) {
     case SQL_TYPE_INT:
     case SQL_TYPE_INT_ALT:
@@ -241,7 +242,7 @@ static inline int sql_libpq_cell(const PGresult *res, int r, sql_results *set, i
     case SQL_TYPE_LONG:
       return sql_results_set_text_why(set, row, c, text, len, why);
     default:
-      return sql_bridge_refuse(why, "a column of no type");
+      return sql_refuse(why, "a column of no type", SQL_ERR_INTERNAL);
   }
 }
 

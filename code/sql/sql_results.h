@@ -90,26 +90,15 @@
 #define SQL_RESULTS_WHY_COLS "a set counting columns without a column array"
 #define SQL_RESULTS_WHY_VALUE "a value pointer that fails the pointer rule"
 
-/* The reason of a refusal, to *why when the caller asked for it. */
-static inline void sql_results_say(const char **why, const char *reason) {
-  if (why) *why = reason;
-}
-
-/* A refusal: its reason given, its status answered. */
-static inline int sql_results_refuse(const char **why, const char *reason, int status) {
-  sql_results_say(why, reason);
-  return status;
-}
-
 /* What every function that changes a set requires of it: the pointer rule, counts
 ** that are not negative, and a column array when it counts columns. */
 static inline int sql_results_check(const sql_results *set, const char **why) {
-  if (!sql_ptr_ok(set)) return sql_results_refuse(why, SQL_RESULTS_WHY_SET, SQL_ERR_INTERNAL);
+  if (!sql_ptr_ok(set)) return sql_refuse(why, SQL_RESULTS_WHY_SET, SQL_ERR_INTERNAL);
   if (set->num_cols < 0 || set->num_rows < 0)
-    return sql_results_refuse(why, "a set counting a negative number of columns or rows",
-                              SQL_ERR_INTERNAL);
+    return sql_refuse(why, "a set counting a negative number of columns or rows",
+                      SQL_ERR_INTERNAL);
   if (set->num_cols > 0 && !sql_ptr_ok(set->cols))
-    return sql_results_refuse(why, SQL_RESULTS_WHY_COLS, SQL_ERR_INTERNAL);
+    return sql_refuse(why, SQL_RESULTS_WHY_COLS, SQL_ERR_INTERNAL);
   return SQL_OK;
 }
 
@@ -131,7 +120,7 @@ static inline void *sql_results_cell(const sql_results *set, int row, int col, u
            !(types & SQL_RESULTS_TYPE(set->cols[col].type)))
     reason = "a column of another type";
   if (reason) {
-    sql_results_say(why, reason);
+    (void)sql_refuse(why, reason, SQL_ERR_INTERNAL);
     return ULMORA_SQL_NULL;
   }
   c = &set->cols[col];
@@ -199,18 +188,17 @@ static inline int sql_results_add_typed(sql_results *set, int count, const void 
   int status = sql_results_check(set, why), i;
   if (status != SQL_OK) return status;
   if (set->num_rows > 0)
-    return sql_results_refuse(why, "a column after the first row", SQL_ERR_INTERNAL);
+    return sql_refuse(why, "a column after the first row", SQL_ERR_INTERNAL);
   for (i = 0; i < count; i++)
     if (!sql_cell_size(sql_results_type_at(base, offset, stride, i)))
-      return sql_results_refuse(why, "a type code of no column type", SQL_ERR_INTERNAL);
+      return sql_refuse(why, "a type code of no column type", SQL_ERR_INTERNAL);
   if (count > INT_MAX - set->num_cols)
-    return sql_results_refuse(why, "more columns than an int counts", SQL_ERR_INTERNAL);
+    return sql_refuse(why, "more columns than an int counts", SQL_ERR_INTERNAL);
   if (count == 0) return SQL_OK;
   cols = ULMORA_SQL_CAST(
       sql_col *, sql_results_grow(set->cols, ULMORA_SQL_CAST(size_t, set->num_cols + count) *
                                                  sizeof(sql_col)));
-  if (!cols)
-    return sql_results_refuse(why, "the column array could not grow", SQL_ERR_NO_MEMORY);
+  if (!cols) return sql_refuse(why, "the column array could not grow", SQL_ERR_NO_MEMORY);
   set->cols = cols;
   cols += set->num_cols;
   for (i = 0; i < count && status == SQL_OK; i++) {
@@ -224,7 +212,7 @@ static inline int sql_results_add_typed(sql_results *set, int count, const void 
       sql_results_free(cols[i].nulls);
       sql_results_free(cols[i].data);
     }
-    return sql_results_refuse(why, "the columns' buffers could not be allocated", status);
+    return sql_refuse(why, "the columns' buffers could not be allocated", status);
   }
   set->num_cols += count;
   return SQL_OK;
@@ -236,7 +224,7 @@ static inline int sql_results_room(sql_results *set, int rows, const char **why)
   if (rows <= set->max_rows) return SQL_OK;
   for (i = 0; i < set->num_cols; i++)
     if (sql_results_grow_column(&set->cols[i], rows) != SQL_OK)
-      return sql_results_refuse(why, "the columns could not grow", SQL_ERR_NO_MEMORY);
+      return sql_refuse(why, "the columns could not grow", SQL_ERR_NO_MEMORY);
   set->max_rows = rows;
   return SQL_OK;
 }
@@ -267,14 +255,13 @@ static inline int sql_results_add_column(sql_results *set, int type) {
 static inline int sql_results_add_columns_why(sql_results *set, const sql_fetch *fetch,
                                               const char **why) {
   if (!sql_ptr_ok(fetch))
-    return sql_results_refuse(why, "a fetch list that fails the pointer rule",
-                              SQL_ERR_INTERNAL);
+    return sql_refuse(why, "a fetch list that fails the pointer rule", SQL_ERR_INTERNAL);
   if (fetch->num_attrs < 0)
-    return sql_results_refuse(why, "a fetch list counting a negative number of attributes",
-                              SQL_ERR_INTERNAL);
+    return sql_refuse(why, "a fetch list counting a negative number of attributes",
+                      SQL_ERR_INTERNAL);
   if (fetch->num_attrs > 0 && !sql_ptr_ok(fetch->attrs))
-    return sql_results_refuse(why, "a fetch list counting attributes without their array",
-                              SQL_ERR_INTERNAL);
+    return sql_refuse(why, "a fetch list counting attributes without their array",
+                      SQL_ERR_INTERNAL);
   return sql_results_add_typed(set, fetch->num_attrs, fetch->attrs,
                                offsetof(sql_fetch_attr, type), sizeof(sql_fetch_attr), why);
 }
@@ -313,8 +300,7 @@ static inline int sql_results_add_row_why(sql_results *set, const char **why) {
   int status = sql_results_check(set, why), r, i;
   if (status != SQL_OK) return status;
   r = set->num_rows;
-  if (r == INT_MAX)
-    return sql_results_refuse(why, "a set holding INT_MAX rows", SQL_ERR_INTERNAL);
+  if (r == INT_MAX) return sql_refuse(why, "a set holding INT_MAX rows", SQL_ERR_INTERNAL);
   if (r >= set->max_rows) {
     status = sql_results_room(set, r < 8 ? 8 : (r > INT_MAX / 2 ? INT_MAX : 2 * r), why);
     if (status != SQL_OK) return status;
@@ -347,19 +333,18 @@ static inline int sql_results_set_text_why(sql_results *set, int row, int col, c
   c = &set->cols[col];
   if (len > (c->type == SQL_TYPE_CHAR ? ULMORA_SQL_CAST(size_t, ULMORA_SQL_VALUE_MAX_LEN)
                                       : ULMORA_SQL_CAST(size_t, INT_MAX)))
-    return sql_results_refuse(why,
-                              c->type == SQL_TYPE_CHAR ? "a text longer than 64 bytes"
-                                                       : "a text longer than INT_MAX bytes",
-                              SQL_ERR_INTERNAL);
+    return sql_refuse(why,
+                      c->type == SQL_TYPE_CHAR ? "a text longer than 64 bytes"
+                                               : "a text longer than INT_MAX bytes",
+                      SQL_ERR_INTERNAL);
   if (len && !sql_ptr_ok(text))
-    return sql_results_refuse(why, "a text that fails the pointer rule", SQL_ERR_INTERNAL);
+    return sql_refuse(why, "a text that fails the pointer rule", SQL_ERR_INTERNAL);
   if (len && memchr(text, '\0', len))
-    return sql_results_refuse(why, "a text holding a zero byte", SQL_ERR_INTERNAL);
+    return sql_refuse(why, "a text holding a zero byte", SQL_ERR_INTERNAL);
   if (c->type == SQL_TYPE_LONG) {
     sql_raw *raw = ULMORA_SQL_CAST(sql_raw *, ULMORA_SQL_CAST(void *, cell));
     cell = ULMORA_SQL_CAST(char *, sql_results_grow(ULMORA_SQL_NULL, len + 1));
-    if (!cell)
-      return sql_results_refuse(why, "the text could not be copied", SQL_ERR_NO_MEMORY);
+    if (!cell) return sql_refuse(why, "the text could not be copied", SQL_ERR_NO_MEMORY);
     if (!c->nulls[row]) sql_results_free(raw->raw);
     raw->raw = cell;
     raw->len = ULMORA_SQL_CAST(int, len);
@@ -478,8 +463,7 @@ static inline int sql_results_get_text_why(const sql_results *set, int row, int 
   size_t n = 0;
   int status;
   if (!sql_ptr_ok(text))
-    return sql_results_refuse(why, "a text pointer that fails the pointer rule",
-                              SQL_ERR_INTERNAL);
+    return sql_refuse(why, "a text pointer that fails the pointer rule", SQL_ERR_INTERNAL);
   status = sql_results_read(set, row, col, SQL_RESULTS_TEXTS, &cell, why);
   if (cell && set->cols[col].type == SQL_TYPE_LONG) {
     t = ULMORA_SQL_CAST(const sql_raw *, cell)->raw;
@@ -518,8 +502,7 @@ static inline int sql_results_get_int_why(const sql_results *set, int row, int c
                                           const char **why) {
   const void *cell;
   int status;
-  if (!sql_ptr_ok(value))
-    return sql_results_refuse(why, SQL_RESULTS_WHY_VALUE, SQL_ERR_INTERNAL);
+  if (!sql_ptr_ok(value)) return sql_refuse(why, SQL_RESULTS_WHY_VALUE, SQL_ERR_INTERNAL);
   status = sql_results_read(set, row, col, SQL_RESULTS_INTS, &cell, why);
   *value = cell ? *ULMORA_SQL_CAST(const int *, cell) : 0;
   return status;
@@ -542,8 +525,7 @@ static inline int sql_results_get_double_why(const sql_results *set, int row, in
                                              double *value, const char **why) {
   const void *cell;
   int status;
-  if (!sql_ptr_ok(value))
-    return sql_results_refuse(why, SQL_RESULTS_WHY_VALUE, SQL_ERR_INTERNAL);
+  if (!sql_ptr_ok(value)) return sql_refuse(why, SQL_RESULTS_WHY_VALUE, SQL_ERR_INTERNAL);
   status = sql_results_read(set, row, col, SQL_RESULTS_TYPE(SQL_TYPE_FLOAT), &cell, why);
   *value = cell ? *ULMORA_SQL_CAST(const double *, cell) : 0.0;
   return status;

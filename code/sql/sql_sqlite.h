@@ -173,10 +173,12 @@ static inline int sql_sqlite_cell(sqlite3_stmt *stmt, sql_results *set, int row,
         return sql_bridge_put_integer(set, row, c, sqlite3_column_int64(stmt, c), why);
       if (kind == SQLITE_FLOAT && type == SQL_TYPE_FLOAT)
         return sql_results_set_double_why(set, row, c, sqlite3_column_double(stmt, c), why);
-      return sql_bridge_refuse(why, sql_sqlite_number_refusal(type != SQL_TYPE_FLOAT, kind));
+      return sql_refuse(why, sql_sqlite_number_refusal(type != SQL_TYPE_FLOAT, kind),
+                        SQL_ERR_INTERNAL);
     case SQL_TYPE_CHAR:
     case SQL_TYPE_LONG:
-      if (kind == SQLITE_FLOAT) return sql_bridge_refuse(why, "a real for a text cell");
+      if (kind == SQLITE_FLOAT)
+        return sql_refuse(why, "a real for a text cell", SQL_ERR_INTERNAL);
       /* The bytes first, then their count, as SQLite's page says. An empty blob has no
       ** bytes at all; a null pointer for anything else is SQLite's memory failure (the
       ** text of an integer is made when it is asked for). */
@@ -187,7 +189,7 @@ static inline int sql_sqlite_cell(sqlite3_stmt *stmt, sql_results *set, int row,
                                       ULMORA_SQL_CAST(size_t, sqlite3_column_bytes(stmt, c)),
                                       why);
     default:
-      return sql_bridge_refuse(why, "a column of no type");
+      return sql_refuse(why, "a column of no type", SQL_ERR_INTERNAL);
   }
 }
 

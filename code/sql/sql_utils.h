@@ -304,6 +304,13 @@ static inline const char *sql_status_text(int status) {
 #define ULMORA_SQL_CAST(type, value) ((type)(value))
 #define ULMORA_SQL_NULL NULL
 #endif
+
+/* For the header-only layers: a refusal, its reason given to *why when the caller
+** asked for one (why not null), its status answered. */
+static inline int sql_refuse(const char **why, const char *reason, int status) {
+  if (why) *why = reason;
+  return status;
+}
 /** @endcond */
 
 /** Whether a pointer is usable by the pointer rule: its value is above

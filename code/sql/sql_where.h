@@ -124,12 +124,6 @@ typedef struct sql_where {
 /* The characters of a long name that sql_where_add_name() quotes per append. */
 #define SQL_WHERE_NAME_PIECE 128
 
-/* A refusal: its reason to *why when why is not null, and its status. */
-static inline int sql_where_refuse(const char **why, const char *reason, int status) {
-  if (why) *why = reason;
-  return status;
-}
-
 /* Whether style is one of the placeholder styles. */
 static inline int sql_where_style_ok(int style) {
   return style == SQL_WHERE_DOLLAR || style == SQL_WHERE_QUESTION || style == SQL_WHERE_COLON;
@@ -224,12 +218,12 @@ static inline int sql_where_put_cond(char *out, char **end, int index, const sql
   const int lower = cond->not_sensitive && !is_null;
   const int status = sql__utils_get_asc_op(cond->op, op);
   if (status == SQL_ERR_NO_OP)
-    return sql_where_refuse(why, "an operator code of no operator", status);
+    return sql_refuse(why, "an operator code of no operator", status);
   if (status != SQL_OK)
-    return sql_where_refuse(why, "the trace gate refused the operator lookup", status);
+    return sql_refuse(why, "the trace gate refused the operator lookup", status);
   if (!cond->table[0] || !cond->name[0] ||
       (cond->is_field && !is_null && (!cond->table2[0] || !cond->name2[0])))
-    return sql_where_refuse(why, "an empty table or column name", SQL_ERR_BAD_ID);
+    return sql_refuse(why, "an empty table or column name", SQL_ERR_BAD_ID);
   out = index ? SQL_WHERE_PUT(out, " AND ") : SQL_WHERE_PUT(out, " WHERE ");
   out = sql_where_put_column(out, cond->table, cond->name, lower);
   *out++ = ' ';
@@ -254,7 +248,7 @@ static inline int sql_where_put_cond(char *out, char **end, int index, const sql
 static inline int sql_where_grow(sql_str *sql, const char *text, const char *end,
                                  const char **why) {
   const int status = sql__utils_add_str(sql, text, ULMORA_SQL_CAST(int, end - text));
-  return status == SQL_OK ? status : sql_where_refuse(why, SQL_WHERE_GROW_WHY, status);
+  return status == SQL_OK ? status : sql_refuse(why, SQL_WHERE_GROW_WHY, status);
 }
 /** @endcond */
 
@@ -266,10 +260,10 @@ static inline int sql_where_add_name_why(sql_str *sql, const char *name, const c
   size_t n, done = 0;
   int old, status = SQL_OK;
   if (!sql_ptr_ok(sql))
-    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
+    return sql_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
   if (!sql_ptr_ok(name))
-    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a name pointer"), SQL_ERR_INTERNAL);
-  if (!name[0]) return sql_where_refuse(why, "an empty name", SQL_ERR_BAD_ID);
+    return sql_refuse(why, SQL_WHERE_PTR_WHY("a name pointer"), SQL_ERR_INTERNAL);
+  if (!name[0]) return sql_refuse(why, "an empty name", SQL_ERR_BAD_ID);
   old = sql->len;
   n = strlen(name);
   *end++ = '"';
@@ -311,10 +305,10 @@ static inline int sql_where_add_placeholder_why(sql_str *sql, int style, int num
                                                 const char **why) {
   char text[16];
   if (!sql_ptr_ok(sql))
-    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
+    return sql_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
   if (!sql_where_style_ok(style))
-    return sql_where_refuse(why, "an unknown placeholder style", SQL_ERR_INTERNAL);
-  if (number < 1) return sql_where_refuse(why, "placeholders count from 1", SQL_ERR_INTERNAL);
+    return sql_refuse(why, "an unknown placeholder style", SQL_ERR_INTERNAL);
+  if (number < 1) return sql_refuse(why, "placeholders count from 1", SQL_ERR_INTERNAL);
   return sql_where_grow(sql, text, sql_where_put_placeholder(text, style, number), why);
 }
 
@@ -339,25 +333,25 @@ static inline int sql_where_append_why(sql_str *sql, const sql_search *search, i
                                        int first, sql_where *where, const char **why) {
   int c, old, status = SQL_OK;
   if (!sql_ptr_ok(where))
-    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a values pointer"), SQL_ERR_INTERNAL);
+    return sql_refuse(why, SQL_WHERE_PTR_WHY("a values pointer"), SQL_ERR_INTERNAL);
   where->num_values = 0;
   if (!sql_ptr_ok(sql))
-    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
+    return sql_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
   if (!sql_ptr_ok(search))
-    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a search pointer"), SQL_ERR_INTERNAL);
+    return sql_refuse(why, SQL_WHERE_PTR_WHY("a search pointer"), SQL_ERR_INTERNAL);
   if (!sql_where_style_ok(style))
-    return sql_where_refuse(why, "an unknown placeholder style", SQL_ERR_INTERNAL);
-  if (first < 1) return sql_where_refuse(why, "placeholders count from 1", SQL_ERR_INTERNAL);
+    return sql_refuse(why, "an unknown placeholder style", SQL_ERR_INTERNAL);
+  if (first < 1) return sql_refuse(why, "placeholders count from 1", SQL_ERR_INTERNAL);
   if (first > INT_MAX - ULMORA_SQL_MAX_CONDS + 1)
-    return sql_where_refuse(why,
-                            "a first number leaving no room for " SQL_WHERE_TEXT(
-                                ULMORA_SQL_MAX_CONDS) " placeholders",
-                            SQL_ERR_INTERNAL);
+    return sql_refuse(why,
+                      "a first number leaving no room for " SQL_WHERE_TEXT(
+                          ULMORA_SQL_MAX_CONDS) " placeholders",
+                      SQL_ERR_INTERNAL);
   if (search->num_conds < 0)
-    return sql_where_refuse(why, "a search counting fewer than 0 conditions", SQL_ERR_INTERNAL);
+    return sql_refuse(why, "a search counting fewer than 0 conditions", SQL_ERR_INTERNAL);
   if (search->num_conds > ULMORA_SQL_MAX_CONDS)
-    return sql_where_refuse(
-        why, "more than " SQL_WHERE_TEXT(ULMORA_SQL_MAX_CONDS) " conditions", SQL_ERR_INTERNAL);
+    return sql_refuse(why, "more than " SQL_WHERE_TEXT(ULMORA_SQL_MAX_CONDS) " conditions",
+                      SQL_ERR_INTERNAL);
   old = sql->len;
   for (c = 0; c < search->num_conds && status == SQL_OK; c++) {
     char text[SQL_WHERE_COND_SIZE], *end = text;
@@ -453,18 +447,17 @@ static inline int sql_where_append(sql_str *sql, const sql_search *search, int s
 ** entries, read only once the list has passed. */
 static inline int sql_where_part_check(const sql_str *sql, const void *list, const char **why) {
   if (!sql_ptr_ok(sql))
-    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
+    return sql_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
   if (!sql_ptr_ok(list))
-    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("a list pointer"), SQL_ERR_INTERNAL);
+    return sql_refuse(why, SQL_WHERE_PTR_WHY("a list pointer"), SQL_ERR_INTERNAL);
   return SQL_OK;
 }
 static inline int sql_where_part_entries(const void *entries, int count, const char **why) {
   if (count < 0)
-    return sql_where_refuse(why, "a list counting a negative number of entries",
-                            SQL_ERR_INTERNAL);
-  if (count == 0) return sql_where_refuse(why, "a list of no entries", SQL_ERR_INTERNAL);
+    return sql_refuse(why, "a list counting a negative number of entries", SQL_ERR_INTERNAL);
+  if (count == 0) return sql_refuse(why, "a list of no entries", SQL_ERR_INTERNAL);
   if (!sql_ptr_ok(entries))
-    return sql_where_refuse(why, SQL_WHERE_PTR_WHY("an entry array pointer"), SQL_ERR_INTERNAL);
+    return sql_refuse(why, SQL_WHERE_PTR_WHY("an entry array pointer"), SQL_ERR_INTERNAL);
   return SQL_OK;
 }
 
@@ -479,7 +472,7 @@ static inline int sql_where_part_name(sql_str *sql, const char *field, const cha
     n++;
   }
   name[n] = '\0';
-  if (n == 0) return sql_where_refuse(why, empty, SQL_ERR_BAD_ID);
+  if (n == 0) return sql_refuse(why, empty, SQL_ERR_BAD_ID);
   return sql_where_add_name_why(sql, name, why);
 }
 
@@ -497,8 +490,7 @@ static inline int sql_where_part_rec(sql_str *sql, const sql_rec *rec, int names
   if (status == SQL_OK) status = sql_where_part_entries(rec->vals, rec->num_vals, why);
   if (status != SQL_OK) return status;
   if (values && first > INT_MAX - rec->num_vals + 1)
-    return sql_where_refuse(why, "first leaves no room for a number per entry",
-                            SQL_ERR_INTERNAL);
+    return sql_refuse(why, "first leaves no room for a number per entry", SQL_ERR_INTERNAL);
   old = sql->len;
   for (i = 0; i < rec->num_vals && status == SQL_OK; i++) {
     if (i) status = SQL_WHERE_GROW_LITERAL(sql, ", ", why);
