@@ -52,12 +52,15 @@ This package holds the SQL module and the stand-in for the framework's
 low-level services module, which the SQL module loads.")
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ulmora-sql-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  # The bridges' headers and pkg-config files are for programs that use SQLite or
+  # libpq: an optional part, whose development packages the package suggests.
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "libsqlite3-dev, libpq-dev")
   set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "SQL module of the Ulmora framework: development files
 ${_ulmora_description}
 .
 This package holds what a program is built with: the public header, the
-low-level services' declarations, the CMake config package, the pkg-config
-files and the manual pages.")
+header-only layers and database bridges, the low-level services' declarations,
+the CMake config package, the pkg-config files and the manual pages.")
 
   # The modules lie in the loader's own directories, so ldconfig is triggered. Their
   # symbols file, written from the built modules, gives the programs of other

@@ -44,9 +44,10 @@ grep -qx '/usr/lib/[^/]*/Ulmora\.linux64\.opt\.SQL\.so' "$runtime_list" &&
 ! grep -E '^/usr/(include|share/man)/|\.pc$|/cmake/' "$runtime_list" ||
   fail "ulmora-sql holds development files"
 for f in /usr/include/ulmora/sql_utils.h /usr/include/ulmora/sql_where.h \
-  /usr/include/ulmora/sql_results.h \
-  /usr/include/ulmora/gen_lowlevel.h \
+  /usr/include/ulmora/sql_results.h /usr/include/ulmora/sql_sqlite.h \
+  /usr/include/ulmora/sql_libpq.h /usr/include/ulmora/gen_lowlevel.h \
   '/usr/lib/[^/]*/pkgconfig/ulmora-sql\.pc' '/usr/lib/[^/]*/pkgconfig/ulmora-genlowlevel\.pc' \
+  '/usr/lib/[^/]*/pkgconfig/ulmora-sql-sqlite\.pc' '/usr/lib/[^/]*/pkgconfig/ulmora-sql-libpq\.pc' \
   '/usr/lib/[^/]*/cmake/UlmoraSQL/UlmoraSQLConfig\.cmake'; do
   grep -qx "$f" "$dev_list" || fail "ulmora-sql-dev lacks $f"
 done
@@ -54,6 +55,8 @@ done
 [[ $(field "$runtime" Depends) == *libc6* ]] || fail "ulmora-sql depends on '$(field "$runtime" Depends)'"
 [ "$(field "$dev" Depends)" = "ulmora-sql (= $version)" ] ||
   fail "ulmora-sql-dev depends on '$(field "$dev" Depends)'"
+[ "$(field "$dev" Suggests)" = "libsqlite3-dev, libpq-dev" ] ||
+  fail "ulmora-sql-dev suggests '$(field "$dev" Suggests)'"
 # Together they hold every file of a whole install but those of its docs component
 # (the licence and the changelog, which each package has as Debian's own files); the
 # manual pages compressed.
