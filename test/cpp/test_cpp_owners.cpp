@@ -47,7 +47,9 @@ TEST_F(CppTextTest, AnEmptyViewAppendsNothingAndCallsNothing) {
 /* A view of more characters than an int counts is refused whole, not cut to a count
 ** that the module would take for another length. Nothing is read or called. */
 TEST_F(CppTextTest, AViewBeyondTheIntRangeIsRefusedNotCut) {
-  const char text[] = "x";
+  /* Room for the words that a scan of a short view reads, so that no compiler that
+  ** follows the sizes below into the scan sees a read beyond the array. */
+  const char text[72] = "x";
   sql::str sql;
   ASSERT_TRUE(sql.append("abc").ok());
   const int calls = static_cast<int>(gdbl_calls());
