@@ -94,16 +94,21 @@ TEST(StandinTest, EveryLogLineStartsWithItsKind) {
 }
 
 /* A text that the C library cannot format (a wide character that the C locale has
-** no byte for) gives no line; one that it can is written as it formats it. */
+** no byte for) gives no line; one that it can is written as it formats it. Where the
+** stand-in's C library is another than this program's (a Windows DLL of another
+** runtime), only the form of the line is known: none, or one whole line. */
 TEST(StandinTest, ATextThatCannotBeFormattedGivesNoLine) {
   const wchar_t wide[] = {0x20ac, 0};
   char formatted[16] = "";
   const int n = std::snprintf(formatted, sizeof formatted, "%ls", wide);
+  const std::string line = logged("ERROR", "%ls", wide);
 #ifdef __GLIBC__
   ASSERT_LT(n, 0); /* what the case is about */
+  EXPECT_EQ(line, std::string());
+#else
+  EXPECT_TRUE(line.empty() || (line.rfind("ERROR: ", 0) == 0 && line.back() == '\n'))
+      << line << " (this program's C library answered " << n << ")";
 #endif
-  EXPECT_EQ(logged("ERROR", "%ls", wide),
-            n < 0 ? std::string() : "ERROR: " + std::string(formatted) + "\n");
 }
 
 /* Each call appends its lines to the log file, after those of the calls before. */
