@@ -409,10 +409,11 @@ inline constexpr char gate_refused[] = "the trace gate refused";
 inline constexpr char could_not_grow[] = "the text could not grow";
 inline constexpr char empty_name[] = "an empty name";
 
-/* Calls a renderer's _why form with args and a place for its reason: the status of
-** the code it answers, with the reason of a refusal (none on success). */
+/* Calls a C function's _why form (the renderer's, the builder's) with args and a
+** place for its reason: the status of the code it answers, with the reason of a
+** refusal (none on success). */
 template <class Call, class... Args>
-status rendered(Call call, Args... args) noexcept {
+status with_reason(Call call, Args... args) noexcept {
   const char *why = nullptr;
   const int code = call(args..., &why);
   return status(code, why);
@@ -862,7 +863,7 @@ class str : public detail::owner<sql_str> {
   ** @return SQL_OK; SQL_ERR_BAD_ID for an empty name; SQL_ERR_NO_MEMORY; the reason
   ** of a failure the renderer's. After a failure the text is as it was. */
   status append_name(const identifier &name) noexcept {
-    return detail::rendered(sql_where_add_name_why, &rec_, name.c_str());
+    return detail::with_reason(sql_where_add_name_why, &rec_, name.c_str());
   }
   /** @brief Appends one placeholder (sql_where_add_placeholder), for the values of
   ** a statement that the caller writes itself, such as those of an INSERT.
@@ -871,7 +872,7 @@ class str : public detail::owner<sql_str> {
   ** @return SQL_OK; SQL_ERR_INTERNAL for an unknown style or a number below 1;
   ** SQL_ERR_NO_MEMORY; the reason of a failure the renderer's */
   status append_placeholder(placeholder style, int number) noexcept {
-    return detail::rendered(sql_where_add_placeholder_why, &rec_, code_of(style), number);
+    return detail::with_reason(sql_where_add_placeholder_why, &rec_, code_of(style), number);
   }
   /** @brief Appends the WHERE clause of a search (sql_where_append): " WHERE " and
   ** its conditions joined by " AND ", names quoted, each value a placeholder whose
@@ -1023,8 +1024,8 @@ class where_values {
 
 inline status str::append_where(const search &conditions, placeholder style, int first,
                                 where_values &values) noexcept {
-  return detail::rendered(sql_where_append_why, &rec_, conditions.get(), code_of(style), first,
-                          values.get());
+  return detail::with_reason(sql_where_append_why, &rec_, conditions.get(), code_of(style),
+                             first, values.get());
 }
 
 /** @brief A fetch attribute list (sql_fetch) that frees its array when it ends. */
@@ -1054,20 +1055,20 @@ class rec : public detail::list<sql_rec, sql_rec_val, &sql_rec::vals, &sql_rec::
 };
 
 inline status str::append_columns(const fetch &attrs) noexcept {
-  return detail::rendered(sql_where_add_columns_why, &rec_, attrs.get());
+  return detail::with_reason(sql_where_add_columns_why, &rec_, attrs.get());
 }
 inline status str::append_rec_columns(const rec &entries) noexcept {
-  return detail::rendered(sql_where_add_rec_columns_why, &rec_, entries.get());
+  return detail::with_reason(sql_where_add_rec_columns_why, &rec_, entries.get());
 }
 inline status str::append_rec_values(const rec &entries, placeholder style,
                                      int first) noexcept {
-  return detail::rendered(sql_where_add_rec_values_why, &rec_, entries.get(), code_of(style),
-                          first);
+  return detail::with_reason(sql_where_add_rec_values_why, &rec_, entries.get(), code_of(style),
+                             first);
 }
 inline status str::append_rec_assignments(const rec &entries, placeholder style,
                                           int first) noexcept {
-  return detail::rendered(sql_where_add_rec_assignments_why, &rec_, entries.get(),
-                          code_of(style), first);
+  return detail::with_reason(sql_where_add_rec_assignments_why, &rec_, entries.get(),
+                             code_of(style), first);
 }
 
 /** @} */
@@ -1076,21 +1077,6 @@ inline status str::append_rec_assignments(const rec &entries, placeholder style,
 ** @brief A result set (sql_results) built column by column and then row by row, with
 ** typed cells, null flags, rows to range over, and merges.
 ** @{ */
-
-namespace detail {
-
-/** @brief Where a C function's `_why` form writes its reason: passed as the last
-** argument, then called with the code the function returned, it answers the status
-** with that reason. */
-struct why_sink {
-  const char *text = nullptr; /**< the reason, or null */
-  /** @brief The place for the reason. @return its address */
-  operator const char **() noexcept { return &text; }
-  /** @brief The status of a code, with the reason. @param code the code @return it */
-  status operator()(int code) const noexcept { return status(code, text); }
-};
-
-}  // namespace detail
 
 class results;
 
@@ -1200,16 +1186,14 @@ class results : public detail::owner<sql_results> {
   ** @return SQL_OK; SQL_ERR_NO_MEMORY (the set is as it was); SQL_ERR_INTERNAL once
   ** the set has rows, for a code of no type, or for a damaged set */
   status add_column(column_type type) noexcept {
-    detail::why_sink why;
-    return why(sql_results_add_column_why(&rec_, code_of(type), why));
+    return detail::with_reason(sql_results_add_column_why, &rec_, code_of(type));
   }
   /** @brief Adds one column per attribute of a fetch list, of its type
   ** (sql_results_add_columns): all or nothing.
   ** @param list the attributes
   ** @return as add_column(); SQL_ERR_INTERNAL also for an attribute of no type */
   status add_columns(const fetch &list) noexcept {
-    detail::why_sink why;
-    return why(sql_results_add_columns_why(&rec_, list.get(), why));
+    return detail::with_reason(sql_results_add_columns_why, &rec_, list.get());
   }
   /** @brief Gives every column room for a number of rows, so that rows up to it are
   ** added without a reallocation (sql_results_reserve).
@@ -1218,17 +1202,13 @@ class results : public detail::owner<sql_results> {
   ** the failing one may have more room than they need); SQL_ERR_INTERNAL for a
   ** damaged set */
   status reserve(int rows) noexcept {
-    detail::why_sink why;
-    return why(sql_results_reserve_why(&rec_, rows, why));
+    return detail::with_reason(sql_results_reserve_why, &rec_, rows);
   }
   /** @brief Adds a row, null in every column; its number is num_rows() - 1. The room
   ** doubles as rows are added (sql_results_add_row).
   ** @return SQL_OK; SQL_ERR_NO_MEMORY (the set as it was); SQL_ERR_INTERNAL for a set
   ** of INT_MAX rows or a damaged set */
-  status add_row() noexcept {
-    detail::why_sink why;
-    return why(sql_results_add_row_why(&rec_, why));
-  }
+  status add_row() noexcept { return detail::with_reason(sql_results_add_row_why, &rec_); }
   /** @brief Sets an int cell of an integer or integer_alt column.
   ** @param row the row
   ** @param col the column
@@ -1236,8 +1216,7 @@ class results : public detail::owner<sql_results> {
   ** @return SQL_OK; SQL_ERR_INTERNAL for a cell that does not exist or a column of
   ** another type */
   status set(int row, int col, int value) noexcept {
-    detail::why_sink why;
-    return why(sql_results_set_int_why(&rec_, row, col, value, why));
+    return detail::with_reason(sql_results_set_int_why, &rec_, row, col, value);
   }
   /** @brief Sets a double cell of a floating column.
   ** @param row the row
@@ -1246,8 +1225,7 @@ class results : public detail::owner<sql_results> {
   ** @return SQL_OK; SQL_ERR_INTERNAL for a cell that does not exist or a column of
   ** another type */
   status set(int row, int col, double value) noexcept {
-    detail::why_sink why;
-    return why(sql_results_set_double_why(&rec_, row, col, value, why));
+    return detail::with_reason(sql_results_set_double_why, &rec_, row, col, value);
   }
   /** @brief Sets a text cell (sql_results_set_text): a character column takes up to 64
   ** bytes, a long_text column a copy of any length in a buffer of its own (from the
@@ -1260,16 +1238,15 @@ class results : public detail::owner<sql_results> {
   ** zero byte or is longer than the cell takes (refused, not cut). After a failure
   ** the cell is as it was. */
   status set(int row, int col, std::string_view text) noexcept {
-    detail::why_sink why;
-    return why(sql_results_set_text_why(&rec_, row, col, text.data(), text.size(), why));
+    return detail::with_reason(sql_results_set_text_why, &rec_, row, col, text.data(),
+                               text.size());
   }
   /** @brief Makes a cell null, freeing the text of a long_text cell.
   ** @param row the row
   ** @param col the column
   ** @return SQL_OK; SQL_ERR_INTERNAL for a cell that does not exist */
   status set_null(int row, int col) noexcept {
-    detail::why_sink why;
-    return why(sql_results_set_null_why(&rec_, row, col, why));
+    return detail::with_reason(sql_results_set_null_why, &rec_, row, col);
   }
   /** @brief Whether a cell is null: its flag is set or, in a long_text column, it has
   ** no text (which a merge also copies as null).
