@@ -1,23 +1,27 @@
 /*
 ** sql_example.cpp: the job of sql_example.c, from names to merged result rows,
-** through the C++ layer (sql_utils.hpp). It prints what sql_example prints.
+** through the C++ layer (sql_utils.hpp) and the SQLite bridge (sql_sqlite.hpp). It
+** prints what sql_example prints.
 **
 ** The program
 **   1. checks the names of its table and columns with sql::check_identifier, whose
-**      identifiers are the only names that enter its statements and its search;
+**      identifiers are the only names that enter its statements and its search; the
+**      table is described once, as a fetch attribute list (sql::fetch);
 **   2. creates the table from the module's statement keywords and dialect-1 type
-**      names, and fills it, every value bound as a parameter;
+**      names, and fills it from record value lists (sql::rec), one per row, whose
+**      entries the bridge binds by their types;
 **   3. builds a search with sql::search;
-**   4. assembles the SELECT statement in an sql::str, its WHERE clause rendered from
-**      the search, the search's values again bound as parameters;
-**   5. fetches the rows a page at a time into sql::results and merges the pages into
-**      one;
+**   4. assembles the SELECT statement in an sql::str, its column list written from
+**      the attribute list and its WHERE clause rendered from the search, whose values
+**      the bridge binds;
+**   5. fetches the rows a page at a time through the bridge into sql::results made
+**      from the attribute list, and merges the pages into one;
 **   6. prints the rows. Every owner releases what it holds when it ends.
 **
 ** No exception is thrown: each call answers a status, and the program stops at the
-** first failure. The module does no database access; the program talks to SQLite in
-** memory through example_db.h and db_sqlite.c, as sql_example does. The module
-** writes each statement to its log, here standard error ("SQL: ...").
+** first failure. The module does no database access; the program opens, prepares
+** and steps SQLite in memory itself. The module writes each statement to its log,
+** here standard error ("SQL: ...").
 **
 ** usage: sql_example_cpp [TABLE [CITY]]
 **   TABLE  the name of the table to create (" Trips " when not given)
@@ -25,16 +29,12 @@
 ** Exit status: 0 success; 1 the database or the module failed; 2 bad arguments,
 ** a table name that the module refuses among them.
 */
-#include <sql_utils.hpp>
+#include <sql_sqlite.hpp>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
-
-extern "C" {
-#include "example_db.h"
-}
 
 namespace {
 
@@ -60,22 +60,28 @@ struct column {
     {"Notes", sql::column_type::long_text, 0, {}},
 };
 
-/* The rows, one text per column; a null pointer is SQL null. */
-const char *const rows[][NUM_COLUMNS] = {
-    {"Anna", "Berlin", "420.50", "600", "Museum island for three days."},
-    {"Bruno", "Paris", "980", "900", nullptr},
-    {"Carla", "berlin", "310.25", "500", "Short stay."},
-    {"Dmitri", "Berlin", "1250", "1000", "Conference week, hotel booked late."},
-    {"Elena", "BERLIN", "880", "1200", nullptr},
-    {"Farid", "Madrid", "150", "300", "Day trips to Toledo and Segovia."},
-    {"Greta", "Berlin", nullptr, "800", "Not settled yet."},
-    {"Hana", "Berlin", "760.40", "700", "Over budget: two extra nights."},
-    {"Ivan", nullptr, "200", "400", "City not recorded."},
-    {"Jana", "Berlin", "95", nullptr, "Overnight visit, no budget set."},
-    {"Karla", "Lisbon", "640", "800", nullptr},
-    {"Laura", "Berlin", "505.75", "650", "Weekend with friends."},
-    {"Mara", "Berlin", "612", "700", "Rail pass and a room near the station."},
-    {"OLGA", "Berlin", "300", "500", "In capitals: the case-sensitive *a* misses her."},
+/* The rows; a null pointer or an empty optional is SQL null. */
+struct trip {
+  const char *traveller, *city;
+  std::optional<double> spent;
+  std::optional<int> budget;
+  const char *notes;
+};
+const trip rows[] = {
+    {"Anna", "Berlin", 420.50, 600, "Museum island for three days."},
+    {"Bruno", "Paris", 980, 900, nullptr},
+    {"Carla", "berlin", 310.25, 500, "Short stay."},
+    {"Dmitri", "Berlin", 1250, 1000, "Conference week, hotel booked late."},
+    {"Elena", "BERLIN", 880, 1200, nullptr},
+    {"Farid", "Madrid", 150, 300, "Day trips to Toledo and Segovia."},
+    {"Hana", "Berlin", 760.40, 700, "Over budget: two extra nights."},
+    {"Karla", "Lisbon", 640, 800, nullptr},
+    {"Laura", "Berlin", 505.75, 650, "Weekend with friends."},
+    {"Mara", "Berlin", 612, 700, "Rail pass and a room near the station."},
+    {"OLGA", "Berlin", 300, 500, "In capitals: the case-sensitive *a* misses her."},
+    {"Greta", "Berlin", std::nullopt, 800, "Not settled yet."},
+    {"Ivan", nullptr, 200, 400, "City not recorded."},
+    {"Jana", "Berlin", 95, std::nullopt, "Overnight visit, no budget set."},
 };
 constexpr int kNumRows = static_cast<int>(sizeof rows / sizeof rows[0]);
 
@@ -84,9 +90,49 @@ const char *program = "sql_example_cpp";
 /* Reports a failed status; true when there was one. */
 bool failed(sql::status st, const char *what) {
   if (st.ok()) return false;
-  std::fprintf(stderr, "%s: %s failed: %s (%d)\n", program, what, st.text(), st.code());
+  std::fprintf(stderr, "%s: %s failed: %s (%d)\n", program, what, st.reason(), st.code());
   return true;
 }
+
+/* ---- The database: open, prepare, bind and step -------------------------- */
+
+/* SQLite in memory and its running statement, closed however the job ends. */
+struct database {
+  sqlite3 *conn = nullptr;
+  sqlite3_stmt *stmt = nullptr;
+  ~database() {
+    sqlite3_finalize(stmt);
+    sqlite3_close(conn);
+  }
+  bool failed() const {
+    std::fprintf(stderr, "%s: %s\n", program, sqlite3_errmsg(conn));
+    return true;
+  }
+  /* LIKE compares case, as on PostgreSQL; a condition ignores case only when the
+  ** search says so. */
+  bool open() {
+    return sqlite3_open(":memory:", &conn) == SQLITE_OK &&
+           sqlite3_exec(conn, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr) ==
+               SQLITE_OK;
+  }
+  /* Prepares the statement with what the bridge binds to its parameters $1, $2, ... */
+  template <class Values>
+  bool prepare(const sql::str &text, const Values *values) {
+    sqlite3_finalize(stmt);
+    if (sqlite3_prepare_v2(conn, text.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+      return failed();
+    sql::bridge_error err;
+    if (!values || sql::sqlite::bind(stmt, *values, sql::placeholder::dollar, 1, &err).ok())
+      return false;
+    std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(err.message().size()),
+                 err.message().data());
+    return true;
+  }
+  bool run(const sql::str &text, const sql::rec *entries) {
+    if (prepare(text, entries)) return true;
+    return sqlite3_step(stmt) != SQLITE_DONE && failed();
+  }
+};
 
 /* ---- Statements, piece by piece ------------------------------------------ */
 
@@ -110,17 +156,24 @@ class statement {
     if (status_.ok()) status_ = text.status();
     return *this << text->view();
   }
-  statement &param(int number) { /* parameter $number, where a value is bound */
-    if (status_.ok()) status_ = text_.append_placeholder(sql::placeholder::dollar, number);
+  statement &operator<<(const sql::fetch &attrs) { /* "table"."column", ... */
+    if (status_.ok()) status_ = text_.append_columns(attrs);
     return *this;
+  }
+  statement &insert(const sql::rec &entries) { /* ("column", ...) VALUES ($1, ...) */
+    *this << " (";
+    if (status_.ok()) status_ = text_.append_rec_columns(entries);
+    *this << ") VALUES (";
+    if (status_.ok()) status_ = text_.append_rec_values(entries, sql::placeholder::dollar, 1);
+    return *this << ")";
   }
   statement &where(const sql::search &search, sql::where_values &values) {
     if (status_.ok()) status_ = text_.append_where(search, sql::placeholder::dollar, 1, values);
     return *this;
   }
-  /* The statement's status, once it has gone to the log. */
-  sql::status logged() {
-    if (status_.ok()) status_ = text_.print();
+  /* The statement's status, once it has gone to the log when log is set. */
+  sql::status logged(bool log = true) {
+    if (status_.ok() && log) status_ = text_.print();
     return status_;
   }
 
@@ -142,8 +195,24 @@ sql::status check_name(const char *given, const char *label, sql::identifier &id
 
 /* ---- 2. The table -------------------------------------------------------- */
 
+/* The attribute list of the table's columns: what the SELECT reads and the result
+** sets hold. Its array comes from the services, which the list frees it through. */
+sql::status describe_table(const sql::identifier &table, sql::fetch &attrs) {
+  sql::buffer block = sql::buffer::make(NUM_COLUMNS * sizeof(sql_fetch_attr));
+  if (!block) return sql::status(SQL_ERR_NO_MEMORY, "the attribute list could not be made");
+  auto *list = static_cast<sql_fetch_attr *>(block.get());
+  for (int c = 0; c < NUM_COLUMNS; c++) {
+    list[c] = sql_fetch_attr{};
+    std::memcpy(list[c].table, table.c_str(), table.size() + 1);
+    std::memcpy(list[c].name, columns[c].name.c_str(), columns[c].name.size() + 1);
+    list[c].type = static_cast<int>(columns[c].type);
+  }
+  attrs = sql::fetch(sql_fetch{static_cast<sql_fetch_attr *>(block.release()), NUM_COLUMNS});
+  return sql::status();
+}
+
 /* The table, its column types from the module's type table. */
-int create_table(db *d, const sql::identifier &table, sql::str &text) {
+int create_table(database &db, const sql::identifier &table, sql::str &text) {
   statement st(text);
   st << sql::command::create_table << table;
   for (int c = 0; c < NUM_COLUMNS; c++) {
@@ -155,19 +224,53 @@ int create_table(db *d, const sql::identifier &table, sql::str &text) {
   }
   st << ")";
   if (failed(st.logged(), "assembling CREATE TABLE")) return EXIT_FAILED;
-  return db_run(d, text.c_str(), 0, nullptr) == 0 ? EXIT_OK : EXIT_FAILED;
+  return db.run(text, static_cast<const sql::rec *>(nullptr)) ? EXIT_FAILED : EXIT_OK;
 }
 
-/* The rows, through one INSERT statement whose values are all parameters. */
-int fill_table(db *d, const sql::identifier &table, sql::str &text) {
-  statement st(text);
-  st << sql::command::insert_into << table;
-  for (int c = 0; c < NUM_COLUMNS; c++) st << (c ? ", " : " (") << columns[c].name;
-  for (int c = 0; c < NUM_COLUMNS; c++) (st << (c ? ", " : ") VALUES (")).param(c + 1);
-  st << ")";
-  if (failed(st.logged(), "assembling INSERT")) return EXIT_FAILED;
-  for (const auto &row : rows)
-    if (db_run(d, text.c_str(), NUM_COLUMNS, row) != 0) return EXIT_FAILED;
+/* The record value list of a row: an entry per column that it holds, of the
+** column's type (a long text in a block of its own, which the list frees). held
+** receives a bit per column. */
+sql::status row_entries(const trip &row, sql::rec &entries, unsigned &held) {
+  sql::buffer block = sql::buffer::make(NUM_COLUMNS * sizeof(sql_rec_val));
+  if (!block) return sql::status(SQL_ERR_NO_MEMORY, "the record could not be made");
+  entries = sql::rec(sql_rec{static_cast<sql_rec_val *>(block.release()), 0, NUM_COLUMNS});
+  sql_rec *rec = entries.get();
+  held = 0;
+  auto add = [&](int c) -> sql_rec_val & {
+    sql_rec_val &v = rec->vals[rec->num_vals++];
+    v = sql_rec_val{};
+    std::memcpy(v.name, columns[c].name.c_str(), columns[c].name.size() + 1);
+    v.type = static_cast<int>(columns[c].type);
+    held |= 1u << c;
+    return v;
+  };
+  std::snprintf(add(TRAVELLER).s, ULMORA_SQL_CHAR_CELL_SIZE, "%s", row.traveller);
+  if (row.city) std::snprintf(add(CITY).s, ULMORA_SQL_CHAR_CELL_SIZE, "%s", row.city);
+  if (row.spent) add(SPENT).f = *row.spent;
+  if (row.budget) add(BUDGET).i = *row.budget;
+  sql_rec_val &notes = add(NOTES); /* a long entry without a text binds NULL */
+  if (!row.notes) return sql::status();
+  notes.raw = sql::duplicate(row.notes);
+  notes.len = static_cast<int>(std::strlen(row.notes));
+  return notes.raw ? sql::status()
+                   : sql::status(SQL_ERR_NO_MEMORY, "the text could not be copied");
+}
+
+/* The rows, each through an INSERT statement of the columns it holds, its values
+** all parameters. A statement is logged when it differs from the row before's. */
+int fill_table(database &db, const sql::identifier &table, sql::str &text) {
+  unsigned last = 0;
+  for (const trip &row : rows) {
+    sql::rec entries;
+    unsigned held = 0;
+    if (failed(row_entries(row, entries, held), "making a row's record")) return EXIT_FAILED;
+    statement st(text);
+    st << sql::command::insert_into << table;
+    if (failed(st.insert(entries).logged(held != last), "assembling INSERT") ||
+        db.run(text, &entries))
+      return EXIT_FAILED;
+    last = held;
+  }
   std::printf("table %s: %d rows\n", table.c_str(), kNumRows);
   return EXIT_OK;
 }
@@ -189,14 +292,13 @@ int build_search(const sql::identifier &table, std::string_view city, sql::searc
 
 /* ---- 4. The SELECT statement --------------------------------------------- */
 
-/* The SELECT statement of the search: a value never enters the text, it becomes the
-** next parameter, and values receives what to bind to it. */
-int build_select(const sql::identifier &table, const sql::search &search, sql::str &text,
-                 sql::where_values &values) {
+/* The SELECT statement of the search, its columns those of the attribute list: a
+** value never enters the text, it becomes the next parameter, and values receives
+** what to bind to it. */
+int build_select(const sql::identifier &table, const sql::fetch &attrs,
+                 const sql::search &search, sql::str &text, sql::where_values &values) {
   statement st(text);
-  st << sql::command::select;
-  for (int c = 0; c < NUM_COLUMNS; c++) st << (c ? ", " : "") << columns[c].name;
-  st << " FROM " << table;
+  st << sql::command::select << attrs << " FROM " << table;
   st.where(search, values) << " ORDER BY " << columns[TRAVELLER].name;
   if (failed(st.logged(), "assembling SELECT")) return EXIT_FAILED;
   std::printf("values:");
@@ -208,50 +310,21 @@ int build_select(const sql::identifier &table, const sql::search &search, sql::s
 
 /* ---- 5. Pages of rows into result sets ----------------------------------- */
 
-/* Gives an empty set the table's columns; a merge needs the same columns on both
-** sides. */
-sql::status add_columns(sql::results &set) {
-  for (const column &c : columns) {
-    const sql::status st = set.add_column(c.type);
-    if (!st.ok()) return st;
-  }
-  return sql::status();
-}
-
-/* Copies the database's current row into the page: a row null in every column, then
-** each value in its place, a long text in a buffer of its own that the set owns. */
-sql::status store_row(db *d, sql::results &page) {
-  sql::status st = page.add_row();
-  const int r = page.num_rows() - 1;
-  for (int c = 0; c < NUM_COLUMNS && st.ok(); c++) {
-    const char *text = db_cell(d, c);
-    if (!text) continue;
-    switch (columns[c].type) {
-      case sql::column_type::floating:
-        st = page.set(r, c, std::strtod(text, nullptr));
-        break;
-      case sql::column_type::integer:
-      case sql::column_type::integer_alt:
-        st = page.set(r, c, static_cast<int>(std::strtol(text, nullptr, 10)));
-        break;
-      default:
-        st = page.set(r, c, std::string_view(text));
-    }
-  }
-  return st;
-}
-
 /* Reads the query's rows a page at a time: each page is a result set of its own,
-** merged into total and released. */
-int fetch_pages(db *d, sql::results &total) {
-  if (failed(add_columns(total), "giving the result set its columns")) return EXIT_FAILED;
-  for (int number = 1, more = 1; more; number++) {
+** made from the attribute list as total is, merged into total and released. */
+int fetch_pages(database &db, const sql::fetch &attrs, sql::results &total) {
+  if (failed(total.add_columns(attrs), "giving the result set its columns")) return EXIT_FAILED;
+  for (int number = 1, done = 0; !done; number++) {
     sql::results page;
-    sql::status st = add_columns(page);
-    if (st.ok()) st = page.reserve(kPageRows);
-    while (st.ok() && page.num_rows() < kPageRows && (more = db_next_row(d)) == 1)
-      st = store_row(d, page);
-    if (failed(st, "storing a page") || more < 0) return EXIT_FAILED;
+    sql::bridge_error err;
+    if (failed(page.add_columns(attrs), "giving a page its columns")) return EXIT_FAILED;
+    const sql::result<bool> fetched = sql::sqlite::fetch(db.stmt, page, kPageRows, &err);
+    if (!fetched.ok()) {
+      std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(err.message().size()),
+                   err.message().data());
+      return EXIT_FAILED;
+    }
+    done = *fetched;
     if (page.num_rows() > 0)
       std::printf("page %d: %d row%s\n", number, page.num_rows(),
                   page.num_rows() == 1 ? "" : "s");
@@ -293,12 +366,6 @@ int usage() {
   return EXIT_USAGE;
 }
 
-/* Closes the database however the job ends. */
-struct database {
-  db *d = db_open();
-  ~database() { db_close(d); }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -329,19 +396,18 @@ int main(int argc, char **argv) {
   }
 
   /* Everything the run holds releases itself when main returns. */
+  sql::fetch attrs;
   sql::str text;
   sql::search search;
   sql::results total;
   sql::where_values values;
-  const char *bound[ULMORA_SQL_MAX_CONDS];
+  database db;
 
-  database base;
-  if (!base.d || create_table(base.d, table, text) || fill_table(base.d, table, text) ||
-      build_search(table, city, search) || build_select(table, search, text, values))
-    return EXIT_FAILED;
-  for (int v = 0; v < values.size(); v++) bound[v] = values.c_str(v);
-  if (db_query(base.d, text.c_str(), values.size(), bound, kPageRows) != 0 ||
-      fetch_pages(base.d, total))
+  if (failed(describe_table(table, attrs), "describing the table")) return EXIT_FAILED;
+  if ((!db.open() && db.failed()) || create_table(db, table, text) ||
+      fill_table(db, table, text) || build_search(table, city, search) ||
+      build_select(table, attrs, search, text, values) || db.prepare(text, &values) ||
+      fetch_pages(db, attrs, total))
     return EXIT_FAILED;
   print_rows(total); /* 6. */
   return EXIT_OK;
