@@ -96,7 +96,17 @@ bool failed(sql::status st, const char *what) {
 
 /* ---- The database: open, prepare, bind and step -------------------------- */
 
-/* SQLite in memory and its running statement, closed however the job ends. */
+/* A bridge's failure: the row, column and rule of a refused value, or SQLite's own
+** message; true when there was one. */
+bool failed(sql::status st, const sql::bridge_error &err) {
+  if (st.ok()) return false;
+  std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(err.message().size()),
+               err.message().data());
+  return true;
+}
+
+/* SQLite in memory and its running statement, closed however the job ends. Each
+** call answers true after a message when it failed. */
 struct database {
   sqlite3 *conn = nullptr;
   sqlite3_stmt *stmt = nullptr;
@@ -104,34 +114,30 @@ struct database {
     sqlite3_finalize(stmt);
     sqlite3_close(conn);
   }
-  bool failed() const {
+  bool error() const {
     std::fprintf(stderr, "%s: %s\n", program, sqlite3_errmsg(conn));
     return true;
   }
   /* LIKE compares case, as on PostgreSQL; a condition ignores case only when the
   ** search says so. */
   bool open() {
-    return sqlite3_open(":memory:", &conn) == SQLITE_OK &&
-           sqlite3_exec(conn, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr) ==
-               SQLITE_OK;
-  }
-  /* Prepares the statement with what the bridge binds to its parameters $1, $2, ... */
-  template <class Values>
-  bool prepare(const sql::str &text, const Values *values) {
-    sqlite3_finalize(stmt);
-    if (sqlite3_prepare_v2(conn, text.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-      return failed();
-    sql::bridge_error err;
-    if (!values || sql::sqlite::bind(stmt, *values, sql::placeholder::dollar, 1, &err).ok())
+    if (sqlite3_open(":memory:", &conn) == SQLITE_OK &&
+        sqlite3_exec(conn, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr) ==
+            SQLITE_OK)
       return false;
-    std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(err.message().size()),
-                 err.message().data());
-    return true;
+    return error();
   }
-  bool run(const sql::str &text, const sql::rec *entries) {
-    if (prepare(text, entries)) return true;
-    return sqlite3_step(stmt) != SQLITE_DONE && failed();
+  bool prepare(const sql::str &text) {
+    sqlite3_finalize(stmt);
+    return sqlite3_prepare_v2(conn, text.c_str(), -1, &stmt, nullptr) != SQLITE_OK && error();
   }
+  /* A record's entries or a search's values, to the parameters $1, $2, ... */
+  template <class Values>
+  bool bind(const Values &values) {
+    sql::bridge_error err;
+    return failed(sql::sqlite::bind(stmt, values, sql::placeholder::dollar, 1, &err), err);
+  }
+  bool step() { return sqlite3_step(stmt) != SQLITE_DONE && error(); }
 };
 
 /* ---- Statements, piece by piece ------------------------------------------ */
@@ -224,7 +230,7 @@ int create_table(database &db, const sql::identifier &table, sql::str &text) {
   }
   st << ")";
   if (failed(st.logged(), "assembling CREATE TABLE")) return EXIT_FAILED;
-  return db.run(text, static_cast<const sql::rec *>(nullptr)) ? EXIT_FAILED : EXIT_OK;
+  return db.prepare(text) || db.step() ? EXIT_FAILED : EXIT_OK;
 }
 
 /* The record value list of a row: an entry per column that it holds, of the
@@ -267,7 +273,7 @@ int fill_table(database &db, const sql::identifier &table, sql::str &text) {
     statement st(text);
     st << sql::command::insert_into << table;
     if (failed(st.insert(entries).logged(held != last), "assembling INSERT") ||
-        db.run(text, &entries))
+        db.prepare(text) || db.bind(entries) || db.step())
       return EXIT_FAILED;
     last = held;
   }
@@ -319,11 +325,7 @@ int fetch_pages(database &db, const sql::fetch &attrs, sql::results &total) {
     sql::bridge_error err;
     if (failed(page.add_columns(attrs), "giving a page its columns")) return EXIT_FAILED;
     const sql::result<bool> fetched = sql::sqlite::fetch(db.stmt, page, kPageRows, &err);
-    if (!fetched.ok()) {
-      std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(err.message().size()),
-                   err.message().data());
-      return EXIT_FAILED;
-    }
+    if (failed(fetched.status(), err)) return EXIT_FAILED;
     done = *fetched;
     if (page.num_rows() > 0)
       std::printf("page %d: %d row%s\n", number, page.num_rows(),
@@ -404,10 +406,9 @@ int main(int argc, char **argv) {
   database db;
 
   if (failed(describe_table(table, attrs), "describing the table")) return EXIT_FAILED;
-  if ((!db.open() && db.failed()) || create_table(db, table, text) ||
-      fill_table(db, table, text) || build_search(table, city, search) ||
-      build_select(table, attrs, search, text, values) || db.prepare(text, &values) ||
-      fetch_pages(db, attrs, total))
+  if (db.open() || create_table(db, table, text) || fill_table(db, table, text) ||
+      build_search(table, city, search) || build_select(table, attrs, search, text, values) ||
+      db.prepare(text) || db.bind(values) || fetch_pages(db, attrs, total))
     return EXIT_FAILED;
   print_rows(total); /* 6. */
   return EXIT_OK;
