@@ -115,6 +115,16 @@
 #define ULMORA_SQL_VERSION "1.1.0" /**< MAJOR.MINOR.PATCH */
 /** @} */
 
+/* The headers are C99 (inline functions, declarations in for loops, bool, long
+** long). GCC and Clang compiling older C would fail further down on a line that
+** does not say why; MSVC's C mode, which reports no __STDC_VERSION__ of its own
+** before C11, is taken as it is. */
+#if !defined(__cplusplus) && !defined(_MSC_VER) && \
+    (defined(__GNUC__) || defined(__clang__)) &&   \
+    (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 199901L)
+#error "the Ulmora SQL headers need C99: compile with -std=c99 or later"
+#endif
+
 #include <stddef.h>
 #include <stdint.h>
 #ifndef __cplusplus
