@@ -26,14 +26,28 @@ set_target_properties(sql PROPERTIES EXPORT_NAME SQL)
 set_target_properties(gen_lowlevel PROPERTIES EXPORT_NAME GenLowLevel)
 
 # Install components, which the packages are made of: runtime (the modules), docs
-# (the licence and the changelog) and development, everything else, which a rule
-# without a component of its own joins (the header, the import libraries, the
-# config package, the pkg-config files, the reference's manual pages).
+# (the HTML reference, the guides, the example programs and the changelog), notices
+# (the licence) and development, everything else, which a rule without a component
+# of its own joins (the header, the import libraries, the config package, the
+# pkg-config files, the reference's manual pages).
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME development)
 
-# The licence travels with every copy, the changelog beside it.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
+# The licence travels with every copy (a Debian package has it as its copyright
+# file instead: package.cmake), the changelog with the documentation.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT notices)
+install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT docs)
+# The guides (docs/*.md) in guides/ and the example programs with what builds them
+# against the installed package in examples/, side by side as in the source tree:
+# a guide's relative link (../examples/sql_example.c, ../CHANGELOG.md) holds in both.
+file(GLOB ULMORA_GUIDES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${ULMORA_GUIDES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/guides COMPONENT docs)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/sql_example.c
+  ${PROJECT_SOURCE_DIR}/examples/sql_example.cpp ${PROJECT_SOURCE_DIR}/examples/expected_output.txt
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT docs)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/standalone/CMakeLists.txt
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT docs)
 install(FILES ${PROJECT_SOURCE_DIR}/code/sql/sql_utils.h
   ${PROJECT_SOURCE_DIR}/code/sql/sql_utils.hpp
   ${PROJECT_SOURCE_DIR}/code/sql/sql_where.h
