@@ -2,12 +2,13 @@
 # package preset), into packages/ of the build tree. Included once, from the top
 # CMakeLists.txt of a top-level build, after the install rules.
 #
-# Linux: two Debian packages, one per install component (install.cmake): ulmora-sql
+# Linux: three Debian packages, one per install component (install.cmake): ulmora-sql
 # holds the modules, ulmora-sql-dev everything a program is built with (the
 # headers, the config package, the pkg-config files, the manual pages) and depends
-# on the first at the same version. dpkg-shlibdeps works out what the modules need.
-# The licence and the changelog go into each package's own documentation directory,
-# as Debian's copyright and changelog files.
+# on the first at the same version, ulmora-sql-doc (Architecture all) the HTML
+# reference, the guides and the example programs. dpkg-shlibdeps works out what the
+# modules need. The licence and the changelog go into each package's own
+# documentation directory, as Debian's copyright and changelog files.
 #
 # Windows: one ZIP of the whole installed tree, named for win64 and the toolchain.
 set(ULMORA_PACKAGE_CONTACT "The Ulmora SQL module authors <sql-module@ulmora.invalid>"
@@ -31,7 +32,7 @@ if(NOT WIN32)
   set(CPACK_STRIP_FILES ON) # the symbol tables, as Debian ships modules
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL runtime development)
+  set(CPACK_COMPONENTS_ALL runtime development docs)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # A cross build's packages are of its target's architecture (CPack would take this
@@ -54,13 +55,26 @@ low-level services module, which the SQL module loads.")
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   # The bridges' headers and pkg-config files are for programs that use SQLite or
   # libpq: an optional part, whose development packages the package suggests.
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "libsqlite3-dev, libpq-dev")
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "libsqlite3-dev, libpq-dev, ulmora-sql-doc")
   set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "SQL module of the Ulmora framework: development files
 ${_ulmora_description}
 .
 This package holds what a program is built with: the public header, the
 header-only layers and database bridges, the low-level services' declarations,
 the CMake config package, the pkg-config files and the manual pages.")
+
+  # The documentation, for every architecture. Its HTML takes jQuery from Debian's
+  # package, through a link where doxygen put its own copy (link_javascript.cmake).
+  set(CPACK_DEBIAN_DOCS_PACKAGE_NAME ulmora-sql-doc)
+  set(CPACK_DEBIAN_DOCS_PACKAGE_SECTION doc)
+  set(CPACK_DEBIAN_DOCS_PACKAGE_ARCHITECTURE all)
+  set(CPACK_DEBIAN_DOCS_PACKAGE_DEPENDS libjs-jquery)
+  set(CPACK_COMPONENT_DOCS_DESCRIPTION "SQL module of the Ulmora framework: documentation
+${_ulmora_description}
+.
+This package holds the API reference in HTML, the guides to the module, its
+header-only layers, database bridges and packages, and the example programs
+with what builds them against the installed development files.")
 
   # The modules lie in the loader's own directories, so ldconfig is triggered. Their
   # symbols file, written from the built modules, gives the programs of other
@@ -75,7 +89,8 @@ the CMake config package, the pkg-config files and the manual pages.")
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers
     ${PROJECT_BINARY_DIR}/debian/symbols)
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/drop_ldconfig_calls.cmake)
-  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/compress_man_pages.cmake)
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/compress_man_pages.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/debian/link_javascript.cmake)
 
   # Each package's documentation directory: the licence as Debian's copyright file,
   # a Debian changelog of this version (compressed as Debian wants it, without a
@@ -89,7 +104,7 @@ the CMake config package, the pkg-config files and the manual pages.")
     DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/debian)
   add_custom_target(ulmora_debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
-  foreach(component runtime development)
+  foreach(component runtime development docs)
     string(TOUPPER ${component} _component)
     set(package ${CPACK_DEBIAN_${_component}_PACKAGE_NAME})
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
@@ -97,6 +112,15 @@ the CMake config package, the pkg-config files and the manual pages.")
     install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz
       DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
   endforeach()
+  # The HTML reference registered with doc-base, which lists it for the readers of
+  # the machine's documentation.
+  if(TARGET docs)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/doc-base.in
+      ${PROJECT_BINARY_DIR}/debian/doc-base @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/debian/doc-base
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc-base RENAME ${CPACK_DEBIAN_DOCS_PACKAGE_NAME}
+      COMPONENT docs EXCLUDE_FROM_ALL)
+  endif()
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/ulmora-sql.overrides
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ulmora-sql
     COMPONENT runtime EXCLUDE_FROM_ALL)

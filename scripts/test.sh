@@ -27,7 +27,7 @@ source scripts/ctest.sh
 # dpkg-shlibdeps, file and lintian; the API reference doxygen and man-db.
 need_packages cmake ninja-build g++ make pkg-config binutils libgtest-dev googletest \
   libsqlite3-dev libpq-dev postgresql unixodbc-dev abigail-tools clang valgrind \
-  dpkg-dev file lintian doxygen man-db gcovr \
+  dpkg-dev file lintian libjs-jquery doxygen man-db gcovr \
   g++-mingw-w64-x86-64 wine wine64 g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user &&
   need_packages "$(clang_runtime)" $(llvm_packages) || {
   echo "test: the packages could not be installed" >&2
