@@ -139,6 +139,52 @@ else()
   set(CPACK_PACKAGE_FILE_NAME ulmora-sql-${PROJECT_VERSION}-${ULMORA_PLATFORM}-${_toolchain})
   # The name is kept here: CPack's module sets it to its source package's.
   set(ULMORA_PACKAGE_ZIP ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip)
+
+  # The ZIP's own README.txt, at the top of its folder: what it holds, its C runtime,
+  # the ways in with CMake and with a linker alone, what a program ships. Written
+  # for the toolchain here and put into the ZIP alone (zip_readme.cmake): an install
+  # into a shared prefix gets none.
+  if(MSVC)
+    set(ZIP_TOOLCHAIN "clang-cl and lld-link, for the MSVC ABI")
+    set(ZIP_CONTENTS "\
+  bin/Ulmora.win64.dbg.*.pdb                   the dbg DLLs' program databases
+  lib/Ulmora.win64.<flavour>.*.lib             the import libraries")
+    set(ZIP_FLAVOURS "dbg (Debug: unoptimised, with program databases) and opt
+(Release: optimised), each a pair of DLLs of its own names.")
+    set(ZIP_RUNTIME "\
+The DLLs of both flavours use the Universal C runtime (the api-ms-win-crt-* DLLs,
+part of Windows 10 and later), as Visual Studio links it, and no other runtime
+DLL: neither the Visual C++ runtime's nor a debug runtime's.")
+    set(ZIP_LINKING "\
+  cl /I<folder>/include/ulmora app.c <folder>/lib/Ulmora.win64.opt.SQL.lib
+     (and <folder>/lib/Ulmora.win64.opt.GenLowLevel.lib)
+  clang-cl takes the same; MinGW-w64's gcc links the .lib files too:
+  x86_64-w64-mingw32-gcc -I<folder>/include/ulmora app.c <folder>/lib/Ulmora.win64.opt.SQL.lib")
+    set(ZIP_SHIPPING "The .pdb files are for a debugger on the developer's machine, not to ship.")
+  else()
+    set(ZIP_TOOLCHAIN "MinGW-w64")
+    set(ZIP_CONTENTS "\
+  lib/Ulmora.win64.<flavour>.*.dll.a           the import libraries for MinGW's linker
+  lib/Ulmora.win64.<flavour>.*.lib             the import libraries for MSVC's (cl, clang-cl)")
+    set(ZIP_FLAVOURS "opt (optimised, as released), the only one this ZIP holds.")
+    set(ZIP_RUNTIME "\
+The DLLs use msvcrt.dll, the C runtime that every Windows has; MinGW's C and C++
+runtime libraries are linked into them statically, so no MinGW DLL travels with
+them.")
+    set(ZIP_LINKING "\
+  x86_64-w64-mingw32-gcc -I<folder>/include/ulmora app.c <folder>/lib/Ulmora.win64.opt.SQL.dll.a
+     (and <folder>/lib/Ulmora.win64.opt.GenLowLevel.dll.a)
+  cl /I<folder>/include/ulmora app.c <folder>/lib/Ulmora.win64.opt.SQL.lib
+     (and <folder>/lib/Ulmora.win64.opt.GenLowLevel.lib)")
+    set(ZIP_SHIPPING "")
+  endif()
+  # Windows' line ends, the substituted lines' too: a second pass sees them as its own.
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/zip-README.txt.in ${PROJECT_BINARY_DIR}/README.txt.gen
+    @ONLY)
+  configure_file(${PROJECT_BINARY_DIR}/README.txt.gen ${PROJECT_BINARY_DIR}/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  set(CPACK_ULMORA_ZIP_README ${PROJECT_BINARY_DIR}/README.txt)
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/zip_readme.cmake)
 endif()
 
 include(CPack)
