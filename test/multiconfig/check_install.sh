@@ -32,24 +32,31 @@ for c in "$other" "$config"; do
     fail "the config package has no $(flavour "$c") module for $c"
 done
 
-# The consumer against the prefix with both flavours: it links the module of its own
-# configuration's flavour, and the config package names it. The prefix is all it
-# is given, in a cross build too.
+# A consumer against the prefix with both flavours, built in configuration $1: it
+# links the module of that configuration's flavour, and the config package names it.
+# The prefix is all it is given, in a cross build too.
 args=()
 [ -z "$toolchain" ] || args=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
-cmake -S "$src/test/consumer" -B "$work/consumer" -DCMAKE_BUILD_TYPE="$config" \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
-  "${args[@]}" >/dev/null
-cmake --build "$work/consumer" >/dev/null
-# On Windows each program has a folder of its own.
-exe=$(find "$work/consumer" -maxdepth 2 -type f \( -name consumer -o -name consumer.exe \))
-want=Ulmora.$platform.$(flavour "$config").SQL
-if [ "$platform" = win64 ]; then
-  linked=$("$objdump" -p "$exe" | sed -n 's/^\tDLL Name: //p')
-else
-  linked=$("$objdump" -p "$exe" | awk '$1 == "NEEDED" { print $2 }')
-fi
-grep -q "^$want" <<<"$linked" || fail "the $config consumer links $linked"
-name=$(cat "$work/consumer/module-name-$config.txt")
-[ "$name" = "$want" ] || fail "the config package names '$name' for $config"
-echo "multiconfig: the $config consumer links $want, beside the other flavour"
+consumer_links() {
+  local c=$1 out=$work/consumer-$1 exe linked want name
+  cmake -S "$src/test/consumer" -B "$out" -DCMAKE_BUILD_TYPE="$c" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+    "${args[@]}" >/dev/null
+  cmake --build "$out" --target consumer >/dev/null
+  # On Windows each program has a folder of its own.
+  exe=$(find "$out" -maxdepth 2 -type f \( -name consumer -o -name consumer.exe \))
+  want=Ulmora.$platform.$(flavour "$c").SQL
+  if [ "$platform" = win64 ]; then
+    linked=$("$objdump" -p "$exe" | sed -n 's/^\tDLL Name: //p')
+  else
+    linked=$("$objdump" -p "$exe" | awk '$1 == "NEEDED" { print $2 }')
+  fi
+  grep -q "^$want" <<<"$linked" || fail "the $c consumer links $linked"
+  name=$(cat "$out/module-name-$c.txt")
+  [ "$name" = "$want" ] || fail "the config package names '$name' for $c"
+  echo "multiconfig: the $c consumer links $want, beside the other flavour"
+}
+consumer_links "$config"
+# The configurations that no tree here installs take the optimised flavour, as the
+# config package names it, not the first one installed.
+[ "$config" = Debug ] || for c in RelWithDebInfo MinSizeRel; do consumer_links $c; done
