@@ -83,7 +83,9 @@ endforeach()
 # more than a page of locals calls, __chkstk, is the Visual C++ runtime's too:
 # MinGW-w64's libgcc has it as ___chkstk_ms, with the same contract (each page below
 # the stack pointer touched, no register changed). A debug build's DLL names its PDB
-# file by its file name alone, not by the build machine's path.
+# file by its file name alone, not by the build machine's path, and the PDB names the
+# objects from the build tree and the sources from the source root, its working
+# directory "." (lld-link would otherwise make each absolute from its own).
 execute_process(COMMAND ${ULMORA_MINGW}-gcc-posix -print-libgcc-file-name
   OUTPUT_VARIABLE _ulmora_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(_ulmora_libs "${ULMORA_MINGW_ROOT}/lib/libmingwex.a ${ULMORA_MINGW_ROOT}/lib/libucrt.a ${ULMORA_MINGW_ROOT}/lib/libkernel32.a ${_ulmora_libgcc}")
@@ -93,7 +95,7 @@ foreach(lang C CXX)
 endforeach()
 set(_ulmora_ldflags "/nodefaultlib /manifest:no /alternatename:__image_base__=__ImageBase")
 string(APPEND _ulmora_ldflags " /alternatename:_fltused=__ImageBase /alternatename:__chkstk=___chkstk_ms")
-string(APPEND _ulmora_ldflags " /pdbaltpath:%_PDB%")
+string(APPEND _ulmora_ldflags " /pdbaltpath:%_PDB% /pdbsourcepath:.")
 foreach(kind SHARED EXE MODULE)
   ulmora_toolchain_part(CMAKE_${kind}_LINKER_FLAGS "${_ulmora_ldflags}")
   set(CMAKE_${kind}_LINKER_FLAGS_INIT "${_ulmora_ldflags}")
