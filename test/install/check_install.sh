@@ -22,30 +22,13 @@ prefix=$work/prefix
 fail() { echo "test-install: $*" >&2; exit 1; }
 
 # Installed elsewhere and then moved: the tree must not depend on where it was put,
-# and names no directory of this machine, the install's, the build's or the sources'.
-# A build with sanitizers is the one exception: its modules carry the full name of
-# each source file that their sanitizers report on (in AddressSanitizer's and
-# UndefinedBehaviorSanitizer's metadata, which the compilers' path mapping does not
-# reach), and there such names, and only they, are allowed.
+# and names no directory of this machine, the install's, the build's or the sources'
+# (test/install/check_paths.sh; in a build with sanitizers, their metadata's names of
+# source files aside).
 cmake --install "$build" --config "$config" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$prefix"
-dirs=(-e "$work/staged" -e "$build" -e "$src")
-leaks=$(grep -rlF "${dirs[@]}" "$prefix" || true)
-if [ -n "$sanitizers" ] && [ -n "$leaks" ]; then
-  # shellcheck disable=SC2086 # one file name a line, none with a space
-  named=$(strings -a $leaks | grep -F "${dirs[@]}" | sort -u)
-  while read -r path; do
-    case $path in
-    "$build"/*) ;;
-    "$src"/*.c | "$src"/*.cpp | "$src"/*.h | "$src"/*.hpp) [ -f "$path" ] && continue ;;
-    esac
-    fail "installed files name a directory of this machine: $path"
-  done <<<"$named"
-  echo "test-install: sanitizers' metadata in the modules names $(wc -l <<<"$named")" \
-    "source files, as an instrumented build's does"
-  leaks=
-fi
-[ -z "$leaks" ] || fail "installed files name the install, build or source directory: $leaks"
+bash "$src/test/install/check_paths.sh" ${sanitizers:+--sanitized} "$prefix" "$src" "$build" \
+  "$work"
 
 # The installed tree: headers, both modules under their own names (no symlinks, the
 # file name is the soname), the config package and the pkg-config file.

@@ -32,6 +32,8 @@ cmake --install "$native" --prefix "$prefix" >/dev/null
 cmake --install "$cross" --config "$config" --prefix "$prefix" >/dev/null
 (cd "$prefix" && sha256sum --quiet -c "$work/native.sum") ||
   fail "the cross install changed files of the native one"
+bash "$(dirname "$0")/check_paths.sh" "$prefix" "$(cd "$(dirname "$0")/../.." && pwd)" "$cross" \
+  "$native" "$work"
 
 # Each library directory: both modules of its own machine, its config package and
 # pkg-config files pointing at itself.
