@@ -122,3 +122,14 @@ if(ULMORA_TEST_DLLS_FROM)
         $<TARGET_FILE:${target}> VERBATIM)
   endforeach()
 endif()
+
+# The installed tree of each configuration names no directory of this machine
+# (label install): installed into a temporary prefix and scanned, its program
+# databases with it. In the MSVC-ABI tree too, which builds no test suite.
+if(ULMORA_TOP_LEVEL AND CMAKE_HOST_UNIX AND (ULMORA_BUILD_TESTS OR MSVC))
+  enable_testing()
+  add_test(NAME install_paths
+    COMMAND bash ${PROJECT_SOURCE_DIR}/test/install/check_paths.sh --install
+      ${PROJECT_BINARY_DIR} $<CONFIG> ${PROJECT_SOURCE_DIR})
+  set_tests_properties(install_paths PROPERTIES LABELS install RESOURCE_LOCK install_tree)
+endif()
