@@ -72,8 +72,8 @@ typedef struct sql_bridge_error {
 /* Records a failure in err, when there is one, and answers its status. The message
 ** names the row, the column (and the column's name, when the database gave one) or
 ** the value where they are known; -1 leaves each out. */
-static inline int sql_bridge_fail(sql_bridge_error *err, int status, int row, int col,
-                                  const char *name, const char *why) {
+ULMORA_SQL_INLINE int sql_bridge_fail(sql_bridge_error *err, int status, int row, int col,
+                                      const char *name, const char *why) {
   if (!err) return status;
   err->status = status;
   err->db_code = 0;
@@ -95,16 +95,17 @@ static inline int sql_bridge_fail(sql_bridge_error *err, int status, int row, in
 }
 
 /* An argument refused, and a value (or entry) refused by its index. */
-static inline int sql_bridge_refused(sql_bridge_error *err, const char *why) {
+ULMORA_SQL_INLINE int sql_bridge_refused(sql_bridge_error *err, const char *why) {
   return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, -1, ULMORA_SQL_NULL, why);
 }
-static inline int sql_bridge_refused_value(sql_bridge_error *err, int i, const char *why) {
+ULMORA_SQL_INLINE int sql_bridge_refused_value(sql_bridge_error *err, int i, const char *why) {
   return sql_bridge_fail(err, SQL_ERR_INTERNAL, -1, i, ULMORA_SQL_NULL, why);
 }
 
 /* Records a failure of the database: its code and its message, copied as it is (cut to
 ** the record's buffer). */
-static inline int sql_bridge_db_fail(sql_bridge_error *err, int db_code, const char *message) {
+ULMORA_SQL_INLINE int sql_bridge_db_fail(sql_bridge_error *err, int db_code,
+                                         const char *message) {
   if (!err) return SQL_ERR_DATABASE;
   err->status = SQL_ERR_DATABASE;
   err->db_code = db_code;
@@ -117,8 +118,8 @@ static inline int sql_bridge_db_fail(sql_bridge_error *err, int db_code, const c
 
 /* The checks before a fetch: the set, a count of rows that is not negative, and the
 ** same number of columns as the database's result. */
-static inline int sql_bridge_fetch_check(const sql_results *set, int max_rows, int db_cols,
-                                         sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_bridge_fetch_check(const sql_results *set, int max_rows, int db_cols,
+                                             sql_bridge_error *err) {
   if (!sql_ptr_ok(set)) return sql_bridge_refused(err, "the set fails the pointer rule");
   if (max_rows < 0) return sql_bridge_refused(err, "a negative number of rows");
   if (set->num_cols != db_cols)
@@ -128,8 +129,8 @@ static inline int sql_bridge_fetch_check(const sql_results *set, int max_rows, i
 
 /* Stores an integer in a cell of a row: an integer cell takes it when it fits 32
 ** bits, a floating cell as the nearest double. */
-static inline int sql_bridge_put_integer(sql_results *set, int row, int col, int64_t value,
-                                         const char **why) {
+ULMORA_SQL_INLINE int sql_bridge_put_integer(sql_results *set, int row, int col, int64_t value,
+                                             const char **why) {
   if (set->cols[col].type == SQL_TYPE_FLOAT)
     return sql_results_set_double_why(set, row, col, ULMORA_SQL_CAST(double, value), why);
   if (value < INT_MIN || value > INT_MAX)
@@ -140,9 +141,9 @@ static inline int sql_bridge_put_integer(sql_results *set, int row, int col, int
 /* Ends a failed fetch: the rows it added are taken back, each cell null (a long cell's
 ** text freed) and the set counting the rows it had; the failure is recorded for row k
 ** of the call and column col (-1: the row itself), named name. */
-static inline int sql_bridge_fetch_failed(sql_results *set, int before, int status, int k,
-                                          int col, const char *name, const char *why,
-                                          sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_bridge_fetch_failed(sql_results *set, int before, int status, int k,
+                                              int col, const char *name, const char *why,
+                                              sql_bridge_error *err) {
   int r, c;
   for (r = before; r < set->num_rows; r++)
     for (c = 0; c < set->num_cols; c++) sql_results_set_null(set, r, c);

@@ -84,8 +84,9 @@ typedef struct sql_libpq_number {
 
 /* The checks before parameters are written: the list, the array, and room in it for
 ** count values from first. */
-static inline int sql_libpq_params_check(const void *list, const char **values, int room,
-                                         int count, int max, int first, sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_libpq_params_check(const void *list, const char **values, int room,
+                                             int count, int max, int first,
+                                             sql_bridge_error *err) {
   if (!sql_ptr_ok(list)) return sql_bridge_refused(err, "the list fails the pointer rule");
   if (!sql_ptr_ok(values))
     return sql_bridge_refused(err, "the parameter array fails the pointer rule");
@@ -101,7 +102,7 @@ static inline int sql_libpq_params_check(const void *list, const char **values, 
 /* Writes a double as the server reads it back: 17 significant digits, with a "." for
 ** the locale's decimal point, which printf writes; NaN and the infinities by the
 ** server's names. size leaves room for a point of a few bytes. */
-static inline void sql_libpq_write_double(double value, char *out, size_t size) {
+ULMORA_SQL_INLINE void sql_libpq_write_double(double value, char *out, size_t size) {
   const char *point = localeconv()->decimal_point;
   char *at;
   if (isnan(value)) {
@@ -119,8 +120,9 @@ static inline void sql_libpq_write_double(double value, char *out, size_t size) 
 }
 
 /* The rows [from, from + n) of a result, n cut at its end: the checks of a fetch. */
-static inline int sql_libpq_fetch_check(const PGresult *res, int from, int n, sql_results *set,
-                                        int *count, sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_libpq_fetch_check(const PGresult *res, int from, int n,
+                                            sql_results *set, int *count,
+                                            sql_bridge_error *err) {
   int status = PQresultStatus(res), rows;
   if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE ||
       status == PGRES_NONFATAL_ERROR)
@@ -148,8 +150,8 @@ static inline int sql_libpq_fetch_check(const PGresult *res, int from, int n, sq
 ** @param len its length
 ** @param value receives the integer
 ** @return null, or the reason of a refusal */
-static inline const char *sql_libpq_parse_integer(const char *text, size_t len,
-                                                  int64_t *value) {
+ULMORA_SQL_INLINE const char *sql_libpq_parse_integer(const char *text, size_t len,
+                                                      int64_t *value) {
   const uint64_t beyond = UINT64_C(1) << 40; /* beyond 32 bits, and far from 64 */
   const size_t negative = len > 0 && text[0] == '-';
   uint64_t n = 0;
@@ -174,7 +176,8 @@ static inline const char *sql_libpq_parse_integer(const char *text, size_t len,
 ** @param len its length
 ** @param value receives the number
 ** @return null, or the reason of a refusal */
-static inline const char *sql_libpq_parse_double(const char *text, size_t len, double *value) {
+ULMORA_SQL_INLINE const char *sql_libpq_parse_double(const char *text, size_t len,
+                                                     double *value) {
   char local[64];
   const char *point = localeconv()->decimal_point, *read = text;
   char *end;
@@ -214,8 +217,8 @@ static inline const char *sql_libpq_parse_double(const char *text, size_t len, d
 /** @cond */
 /* Fills cell (row, c) of the set from the text of the result's row r; answers the
 ** status, the reason of a refusal in *why. */
-static inline int sql_libpq_cell(const PGresult *res, int r, sql_results *set, int row, int c,
-                                 const char **why) {
+ULMORA_SQL_INLINE int sql_libpq_cell(const PGresult *res, int r, sql_results *set, int row,
+                                     int c, const char **why) {
   const int type = set->cols[c].type;
   const char *text = PQgetvalue(res, r, c);
   const size_t len = ULMORA_SQL_CAST(size_t, PQgetlength(res, r, c));
@@ -248,8 +251,8 @@ static inline int sql_libpq_cell(const PGresult *res, int r, sql_results *set, i
 
 /* Adds a row to the set from the result's row r: answers the status, the failing
 ** column in *col (-1 for the row itself) and the reason in *why. */
-static inline int sql_libpq_row(const PGresult *res, int r, sql_results *set, int *col,
-                                const char **why) {
+ULMORA_SQL_INLINE int sql_libpq_row(const PGresult *res, int r, sql_results *set, int *col,
+                                    const char **why) {
   int c, status = sql_results_add_row_why(set, why);
   *col = -1;
   for (c = 0; status == SQL_OK && c < set->num_cols; c++) {
@@ -262,9 +265,9 @@ static inline int sql_libpq_row(const PGresult *res, int r, sql_results *set, in
 
 /** @copydoc sql_libpq_where_params()
 ** @param err receives what failed, when not null (sql_bridge.h) */
-static inline int sql_libpq_where_params_why(const sql_where *where, int style, int first,
-                                             const char **values, int room,
-                                             sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_libpq_where_params_why(const sql_where *where, int style, int first,
+                                                 const char **values, int room,
+                                                 sql_bridge_error *err) {
   int i, status;
   if (sql_ptr_ok(where) && style != SQL_WHERE_DOLLAR)
     return sql_bridge_refused(err, "libpq reads $n placeholders only");
@@ -291,16 +294,17 @@ static inline int sql_libpq_where_params_why(const sql_where *where, int style, 
 ** that fails the pointer rule, a record counting a negative number of values or more
 ** than #ULMORA_SQL_MAX_CONDS, a first below 1, and an array without room for the
 ** values; values is then as it was. */
-static inline int sql_libpq_where_params(const sql_where *where, int style, int first,
-                                         const char **values, int room) {
+ULMORA_SQL_INLINE int sql_libpq_where_params(const sql_where *where, int style, int first,
+                                             const char **values, int room) {
   return sql_libpq_where_params_why(where, style, first, values, room, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_libpq_rec_params()
 ** @param err receives what failed, when not null (sql_bridge.h) */
-static inline int sql_libpq_rec_params_why(const sql_rec *rec, int first, const char **values,
-                                           int room, sql_libpq_number *numbers,
-                                           sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_libpq_rec_params_why(const sql_rec *rec, int first,
+                                               const char **values, int room,
+                                               sql_libpq_number *numbers,
+                                               sql_bridge_error *err) {
   int i, status = sql_libpq_params_check(rec, values, room, sql_ptr_ok(rec) ? rec->num_vals : 0,
                                          INT_MAX, first, err);
   if (status == SQL_OK && rec->num_vals > 0 && (!sql_ptr_ok(rec->vals) || !sql_ptr_ok(numbers)))
@@ -353,8 +357,8 @@ static inline int sql_libpq_rec_params_why(const sql_rec *rec, int first, const 
 ** the entries, an entry of no type, a character entry without a terminator in its
 ** 65 bytes, and a long entry of a negative len or whose text holds a zero byte or
 ** does not end at len. After a refusal the array's entries are not to be used. */
-static inline int sql_libpq_rec_params(const sql_rec *rec, int first, const char **values,
-                                       int room, sql_libpq_number *numbers) {
+ULMORA_SQL_INLINE int sql_libpq_rec_params(const sql_rec *rec, int first, const char **values,
+                                           int room, sql_libpq_number *numbers) {
   return sql_libpq_rec_params_why(rec, first, values, room, numbers, ULMORA_SQL_NULL);
 }
 
@@ -362,8 +366,9 @@ static inline int sql_libpq_rec_params(const sql_rec *rec, int first, const char
 ** @param err receives what failed, when not null (sql_bridge.h): for a refused value
 ** its row (0 for the row from), its column and the rule; for a failed result libpq's
 ** status (ExecStatusType) and PQresultErrorMessage() */
-static inline int sql_libpq_fetch_why(const PGresult *res, int from, int n, sql_results *set,
-                                      int *done_p, sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_libpq_fetch_why(const PGresult *res, int from, int n,
+                                          sql_results *set, int *done_p,
+                                          sql_bridge_error *err) {
   const char *why = ULMORA_SQL_NULL;
   int before, count = 0, k, status;
   if (!sql_ptr_ok(res)) return sql_bridge_refused(err, "no result");
@@ -398,8 +403,8 @@ static inline int sql_libpq_fetch_why(const PGresult *res, int from, int n, sql_
 ** does not take; #SQL_ERR_NO_MEMORY when the set cannot grow or a
 ** text cannot be copied; #SQL_ERR_DATABASE for a failed result (PGRES_FATAL_ERROR,
 ** PGRES_BAD_RESPONSE). After a failure the set holds exactly its rows of before the call. */
-static inline int sql_libpq_fetch(const PGresult *res, int from, int n, sql_results *set,
-                                  int *done_p) {
+ULMORA_SQL_INLINE int sql_libpq_fetch(const PGresult *res, int from, int n, sql_results *set,
+                                      int *done_p) {
   return sql_libpq_fetch_why(res, from, n, set, done_p, ULMORA_SQL_NULL);
 }
 

@@ -92,7 +92,7 @@
 
 /* What every function that changes a set requires of it: the pointer rule, counts
 ** that are not negative, and a column array when it counts columns. */
-static inline int sql_results_check(const sql_results *set, const char **why) {
+ULMORA_SQL_INLINE int sql_results_check(const sql_results *set, const char **why) {
   if (!sql_ptr_ok(set)) return sql_refuse(why, SQL_RESULTS_WHY_SET, SQL_ERR_INTERNAL);
   if (set->num_cols < 0 || set->num_rows < 0)
     return sql_refuse(why, "a set counting a negative number of columns or rows",
@@ -104,8 +104,8 @@ static inline int sql_results_check(const sql_results *set, const char **why) {
 
 /* The cell at row, col of a column whose type code is among types, or null with
 ** the reason. */
-static inline void *sql_results_cell(const sql_results *set, int row, int col, unsigned types,
-                                     const char **why) {
+ULMORA_SQL_INLINE void *sql_results_cell(const sql_results *set, int row, int col,
+                                         unsigned types, const char **why) {
   const sql_col *c;
   const char *reason = ULMORA_SQL_NULL;
   if (!sql_ptr_ok(set))
@@ -130,8 +130,8 @@ static inline void *sql_results_cell(const sql_results *set, int row, int col, u
 
 /* The cell at row, col to read: *cell is the cell, or null for a null cell (its flag
 ** set, or a long cell without a text) and after a refusal. */
-static inline int sql_results_read(const sql_results *set, int row, int col, unsigned types,
-                                   const void **cell, const char **why) {
+ULMORA_SQL_INLINE int sql_results_read(const sql_results *set, int row, int col, unsigned types,
+                                       const void **cell, const char **why) {
   const void *at = sql_results_cell(set, row, col, types, why);
   const sql_col *c;
   *cell = ULMORA_SQL_NULL;
@@ -144,7 +144,7 @@ static inline int sql_results_read(const sql_results *set, int row, int col, uns
 }
 
 /* A block of the services, or null when they fail (an answer of 1000 or less). */
-static inline void *sql_results_grow(void *block, size_t bytes) {
+ULMORA_SQL_INLINE void *sql_results_grow(void *block, size_t bytes) {
   void *grown =
       block ? gen__mem_realloc(block, ULMORA_SQL_CAST(ullong, bytes), 1, SQL_RESULTS_SRC,
                                __LINE__)
@@ -152,14 +152,14 @@ static inline void *sql_results_grow(void *block, size_t bytes) {
   return sql_ptr_ok(grown) ? grown : ULMORA_SQL_NULL;
 }
 
-static inline void sql_results_free(void *block) {
+ULMORA_SQL_INLINE void sql_results_free(void *block) {
   if (block) gen__mem_free(block, 1, SQL_RESULTS_SRC, __LINE__);
 }
 
 /* Grows a column's flags and cells to room for rows rows. A buffer that cannot grow
 ** stays as it was, one that grew stays with the column: either way the column holds
 ** its rows and owns its buffers. */
-static inline int sql_results_grow_column(sql_col *c, int rows) {
+ULMORA_SQL_INLINE int sql_results_grow_column(sql_col *c, int rows) {
   const size_t n = ULMORA_SQL_CAST(size_t, rows);
   void *nulls = sql_results_grow(c->nulls, n), *data;
   if (!nulls) return SQL_ERR_NO_MEMORY;
@@ -172,7 +172,8 @@ static inline int sql_results_grow_column(sql_col *c, int rows) {
 
 /* The type code of entry i of an array at base whose entries lie stride bytes apart,
 ** each holding its code offset bytes in. */
-static inline int sql_results_type_at(const void *base, size_t offset, size_t stride, int i) {
+ULMORA_SQL_INLINE int sql_results_type_at(const void *base, size_t offset, size_t stride,
+                                          int i) {
   const char *at =
       ULMORA_SQL_CAST(const char *, base) + offset + ULMORA_SQL_CAST(size_t, i) * stride;
   return *ULMORA_SQL_CAST(const int *, ULMORA_SQL_CAST(const void *, at));
@@ -182,8 +183,8 @@ static inline int sql_results_type_at(const void *base, size_t offset, size_t st
 ** code checked before anything changes, then one growth of the column array, then
 ** each new column's buffers when the set has room. A failure gives back the new
 ** columns' buffers and counts none of them. */
-static inline int sql_results_add_typed(sql_results *set, int count, const void *base,
-                                        size_t offset, size_t stride, const char **why) {
+ULMORA_SQL_INLINE int sql_results_add_typed(sql_results *set, int count, const void *base,
+                                            size_t offset, size_t stride, const char **why) {
   sql_col *cols;
   int status = sql_results_check(set, why), i;
   if (status != SQL_OK) return status;
@@ -219,7 +220,7 @@ static inline int sql_results_add_typed(sql_results *set, int count, const void 
 }
 
 /* Gives every column of a checked set room for rows rows, when it has less. */
-static inline int sql_results_room(sql_results *set, int rows, const char **why) {
+ULMORA_SQL_INLINE int sql_results_room(sql_results *set, int rows, const char **why) {
   int i;
   if (rows <= set->max_rows) return SQL_OK;
   for (i = 0; i < set->num_cols; i++)
@@ -236,7 +237,7 @@ static inline int sql_results_room(sql_results *set, int rows, const char **why)
 
 /** @copydoc sql_results_add_column()
 ** @param why receives the reason of a refusal, when not null */
-static inline int sql_results_add_column_why(sql_results *set, int type, const char **why) {
+ULMORA_SQL_INLINE int sql_results_add_column_why(sql_results *set, int type, const char **why) {
   return sql_results_add_typed(set, 1, &type, 0, 0, why);
 }
 /** Adds a column of a type code, with no rows.
@@ -246,14 +247,14 @@ static inline int sql_results_add_column_why(sql_results *set, int type, const c
 ** @param type an SQL_TYPE_* code
 ** @return #SQL_OK; #SQL_ERR_INTERNAL once the set has rows, for a code of no type,
 ** or a damaged set; #SQL_ERR_NO_MEMORY (the set keeps its columns). */
-static inline int sql_results_add_column(sql_results *set, int type) {
+ULMORA_SQL_INLINE int sql_results_add_column(sql_results *set, int type) {
   return sql_results_add_column_why(set, type, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_add_columns()
 ** @param why receives the reason of a refusal, when not null */
-static inline int sql_results_add_columns_why(sql_results *set, const sql_fetch *fetch,
-                                              const char **why) {
+ULMORA_SQL_INLINE int sql_results_add_columns_why(sql_results *set, const sql_fetch *fetch,
+                                                  const char **why) {
   if (!sql_ptr_ok(fetch))
     return sql_refuse(why, "a fetch list that fails the pointer rule", SQL_ERR_INTERNAL);
   if (fetch->num_attrs < 0)
@@ -274,13 +275,13 @@ static inline int sql_results_add_columns_why(sql_results *set, const sql_fetch 
 ** list that fails the pointer rule, counts a negative number of attributes or counts
 ** attributes without their array, an attribute of no column type, and as
 ** sql_results_add_column(); #SQL_ERR_NO_MEMORY. */
-static inline int sql_results_add_columns(sql_results *set, const sql_fetch *fetch) {
+ULMORA_SQL_INLINE int sql_results_add_columns(sql_results *set, const sql_fetch *fetch) {
   return sql_results_add_columns_why(set, fetch, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_reserve()
 ** @param why receives the reason of a refusal, when not null */
-static inline int sql_results_reserve_why(sql_results *set, int rows, const char **why) {
+ULMORA_SQL_INLINE int sql_results_reserve_why(sql_results *set, int rows, const char **why) {
   const int status = sql_results_check(set, why);
   return status == SQL_OK ? sql_results_room(set, rows, why) : status;
 }
@@ -290,13 +291,13 @@ static inline int sql_results_reserve_why(sql_results *set, int rows, const char
 ** @param rows the rows to make room for
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a damaged set; #SQL_ERR_NO_MEMORY (max_rows
 ** as it was; columns before the failing one may have more room than it says). */
-static inline int sql_results_reserve(sql_results *set, int rows) {
+ULMORA_SQL_INLINE int sql_results_reserve(sql_results *set, int rows) {
   return sql_results_reserve_why(set, rows, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_add_row()
 ** @param why receives the reason of a refusal, when not null */
-static inline int sql_results_add_row_why(sql_results *set, const char **why) {
+ULMORA_SQL_INLINE int sql_results_add_row_why(sql_results *set, const char **why) {
   int status = sql_results_check(set, why), r, i;
   if (status != SQL_OK) return status;
   r = set->num_rows;
@@ -314,7 +315,7 @@ static inline int sql_results_add_row_why(sql_results *set, const char **why) {
 ** @param set the set
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a set holding INT_MAX rows or a damaged
 ** set; #SQL_ERR_NO_MEMORY (the set holds the rows it had). */
-static inline int sql_results_add_row(sql_results *set) {
+ULMORA_SQL_INLINE int sql_results_add_row(sql_results *set) {
   return sql_results_add_row_why(set, ULMORA_SQL_NULL);
 }
 
@@ -325,8 +326,8 @@ static inline int sql_results_add_row(sql_results *set) {
 
 /** @copydoc sql_results_set_text()
 ** @param why receives the reason of a refusal, when not null */
-static inline int sql_results_set_text_why(sql_results *set, int row, int col, const char *text,
-                                           size_t len, const char **why) {
+ULMORA_SQL_INLINE int sql_results_set_text_why(sql_results *set, int row, int col,
+                                               const char *text, size_t len, const char **why) {
   char *cell = ULMORA_SQL_CAST(char *, sql_results_cell(set, row, col, SQL_RESULTS_TEXTS, why));
   sql_col *c;
   if (!cell) return SQL_ERR_INTERNAL;
@@ -367,15 +368,15 @@ static inline int sql_results_set_text_why(sql_results *set, int row, int col, c
 ** another type, a text that holds a zero byte, is longer than the cell takes, or is
 ** null with bytes; #SQL_ERR_NO_MEMORY when the copy cannot be made. After a failure
 ** the cell is as it was. */
-static inline int sql_results_set_text(sql_results *set, int row, int col, const char *text,
-                                       size_t len) {
+ULMORA_SQL_INLINE int sql_results_set_text(sql_results *set, int row, int col, const char *text,
+                                           size_t len) {
   return sql_results_set_text_why(set, row, col, text, len, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_set_int()
 ** @param why receives the reason of a refusal, when not null */
-static inline int sql_results_set_int_why(sql_results *set, int row, int col, int value,
-                                          const char **why) {
+ULMORA_SQL_INLINE int sql_results_set_int_why(sql_results *set, int row, int col, int value,
+                                              const char **why) {
   void *cell = sql_results_cell(set, row, col, SQL_RESULTS_INTS, why);
   if (!cell) return SQL_ERR_INTERNAL;
   *ULMORA_SQL_CAST(int *, cell) = value;
@@ -389,14 +390,14 @@ static inline int sql_results_set_int_why(sql_results *set, int row, int col, in
 ** @param value the value
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a cell the set does not hold or a column of
 ** another type (the cell as it was). */
-static inline int sql_results_set_int(sql_results *set, int row, int col, int value) {
+ULMORA_SQL_INLINE int sql_results_set_int(sql_results *set, int row, int col, int value) {
   return sql_results_set_int_why(set, row, col, value, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_set_double()
 ** @param why receives the reason of a refusal, when not null */
-static inline int sql_results_set_double_why(sql_results *set, int row, int col, double value,
-                                             const char **why) {
+ULMORA_SQL_INLINE int sql_results_set_double_why(sql_results *set, int row, int col,
+                                                 double value, const char **why) {
   void *cell = sql_results_cell(set, row, col, SQL_RESULTS_TYPE(SQL_TYPE_FLOAT), why);
   if (!cell) return SQL_ERR_INTERNAL;
   *ULMORA_SQL_CAST(double *, cell) = value;
@@ -409,14 +410,14 @@ static inline int sql_results_set_double_why(sql_results *set, int row, int col,
 ** @param col the column
 ** @param value the value
 ** @return as sql_results_set_int(). */
-static inline int sql_results_set_double(sql_results *set, int row, int col, double value) {
+ULMORA_SQL_INLINE int sql_results_set_double(sql_results *set, int row, int col, double value) {
   return sql_results_set_double_why(set, row, col, value, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_set_null()
 ** @param why receives the reason of a refusal, when not null */
-static inline int sql_results_set_null_why(sql_results *set, int row, int col,
-                                           const char **why) {
+ULMORA_SQL_INLINE int sql_results_set_null_why(sql_results *set, int row, int col,
+                                               const char **why) {
   void *cell = sql_results_cell(set, row, col, SQL_RESULTS_ANY, why);
   sql_col *c;
   if (!cell) return SQL_ERR_INTERNAL;
@@ -432,7 +433,7 @@ static inline int sql_results_set_null_why(sql_results *set, int row, int col,
 ** @param col the column
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a cell the set does not hold, or one of a
 ** column whose code is no type. */
-static inline int sql_results_set_null(sql_results *set, int row, int col) {
+ULMORA_SQL_INLINE int sql_results_set_null(sql_results *set, int row, int col) {
   return sql_results_set_null_why(set, row, col, ULMORA_SQL_NULL);
 }
 
@@ -448,7 +449,7 @@ static inline int sql_results_set_null(sql_results *set, int row, int col) {
 ** @param col the column
 ** @return 1 for a null cell and for a cell that the set does not hold (a column
 ** whose code is no type holds none); 0 for a cell with a value */
-static inline int sql_results_is_null(const sql_results *set, int row, int col) {
+ULMORA_SQL_INLINE int sql_results_is_null(const sql_results *set, int row, int col) {
   const void *cell;
   return sql_results_read(set, row, col, SQL_RESULTS_ANY, &cell, ULMORA_SQL_NULL) != SQL_OK ||
          !cell;
@@ -456,8 +457,9 @@ static inline int sql_results_is_null(const sql_results *set, int row, int col) 
 
 /** @copydoc sql_results_get_text()
 ** @param why receives the reason of a refusal, when not null */
-static inline int sql_results_get_text_why(const sql_results *set, int row, int col,
-                                           const char **text, size_t *len, const char **why) {
+ULMORA_SQL_INLINE int sql_results_get_text_why(const sql_results *set, int row, int col,
+                                               const char **text, size_t *len,
+                                               const char **why) {
   const void *cell;
   const char *t = ULMORA_SQL_NULL;
   size_t n = 0;
@@ -491,15 +493,15 @@ static inline int sql_results_get_text_why(const sql_results *set, int row, int 
 ** @return #SQL_OK, also for a null cell; #SQL_ERR_INTERNAL for a cell the set does
 ** not hold, a column of another type, or a text pointer that fails the pointer
 ** rule */
-static inline int sql_results_get_text(const sql_results *set, int row, int col,
-                                       const char **text, size_t *len) {
+ULMORA_SQL_INLINE int sql_results_get_text(const sql_results *set, int row, int col,
+                                           const char **text, size_t *len) {
   return sql_results_get_text_why(set, row, col, text, len, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_get_int()
 ** @param why receives the reason of a refusal, when not null */
-static inline int sql_results_get_int_why(const sql_results *set, int row, int col, int *value,
-                                          const char **why) {
+ULMORA_SQL_INLINE int sql_results_get_int_why(const sql_results *set, int row, int col,
+                                              int *value, const char **why) {
   const void *cell;
   int status;
   if (!sql_ptr_ok(value)) return sql_refuse(why, SQL_RESULTS_WHY_VALUE, SQL_ERR_INTERNAL);
@@ -515,14 +517,15 @@ static inline int sql_results_get_int_why(const sql_results *set, int row, int c
 ** @return #SQL_OK, also for a null cell (tell it from a 0 by sql_results_is_null());
 ** #SQL_ERR_INTERNAL for a cell the set does not hold, a column of another type, or
 ** a value pointer that fails the pointer rule */
-static inline int sql_results_get_int(const sql_results *set, int row, int col, int *value) {
+ULMORA_SQL_INLINE int sql_results_get_int(const sql_results *set, int row, int col,
+                                          int *value) {
   return sql_results_get_int_why(set, row, col, value, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_results_get_double()
 ** @param why receives the reason of a refusal, when not null */
-static inline int sql_results_get_double_why(const sql_results *set, int row, int col,
-                                             double *value, const char **why) {
+ULMORA_SQL_INLINE int sql_results_get_double_why(const sql_results *set, int row, int col,
+                                                 double *value, const char **why) {
   const void *cell;
   int status;
   if (!sql_ptr_ok(value)) return sql_refuse(why, SQL_RESULTS_WHY_VALUE, SQL_ERR_INTERNAL);
@@ -536,8 +539,8 @@ static inline int sql_results_get_double_why(const sql_results *set, int row, in
 ** @param col the column
 ** @param value receives the value; 0.0 for a null cell and after a refusal
 ** @return as sql_results_get_int() */
-static inline int sql_results_get_double(const sql_results *set, int row, int col,
-                                         double *value) {
+ULMORA_SQL_INLINE int sql_results_get_double(const sql_results *set, int row, int col,
+                                             double *value) {
   return sql_results_get_double_why(set, row, col, value, ULMORA_SQL_NULL);
 }
 

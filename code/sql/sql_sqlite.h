@@ -71,7 +71,7 @@
 /* The bridge's own steps; not part of the interface. */
 
 /* The mark of a style's placeholders, '$', ':' or '?'; 0 for an unknown style. */
-static inline char sql_sqlite_mark(int style) {
+ULMORA_SQL_INLINE char sql_sqlite_mark(int style) {
   return style == SQL_WHERE_DOLLAR     ? '$'
          : style == SQL_WHERE_COLON    ? ':'
          : style == SQL_WHERE_QUESTION ? '?'
@@ -80,7 +80,7 @@ static inline char sql_sqlite_mark(int style) {
 
 /* The parameter index of the placeholder of a number in a style: by position for
 ** `?`, by name for `$N` and `:N`; 0 when the statement has no such name. */
-static inline int sql_sqlite_index(sqlite3_stmt *stmt, int style, int number) {
+ULMORA_SQL_INLINE int sql_sqlite_index(sqlite3_stmt *stmt, int style, int number) {
   char name[16];
   if (style == SQL_WHERE_QUESTION) return number;
   snprintf(name, sizeof name, "%c%d", sql_sqlite_mark(style), number);
@@ -88,8 +88,9 @@ static inline int sql_sqlite_index(sqlite3_stmt *stmt, int style, int number) {
 }
 
 /* The checks before a bind of count values, of a list of at most max, from first. */
-static inline int sql_sqlite_bind_check(sqlite3_stmt *stmt, const void *list, int count,
-                                        int max, int style, int first, sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_sqlite_bind_check(sqlite3_stmt *stmt, const void *list, int count,
+                                            int max, int style, int first,
+                                            sql_bridge_error *err) {
   if (!sql_ptr_ok(stmt)) return sql_bridge_refused(err, "no statement");
   if (!sql_ptr_ok(list)) return sql_bridge_refused(err, "the list fails the pointer rule");
   if (count < 0 || count > max)
@@ -103,22 +104,22 @@ static inline int sql_sqlite_bind_check(sqlite3_stmt *stmt, const void *list, in
 }
 
 /* The index of value i, or a refusal when the statement names no such placeholder. */
-static inline int sql_sqlite_value_index(sqlite3_stmt *stmt, int style, int first, int i,
-                                         int *index, sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_sqlite_value_index(sqlite3_stmt *stmt, int style, int first, int i,
+                                             int *index, sql_bridge_error *err) {
   *index = sql_sqlite_index(stmt, style, first + i);
   if (*index > 0) return SQL_OK;
   return sql_bridge_refused_value(err, i, "a placeholder that the statement does not name");
 }
 
 /* The answer of a bind: SQLite's failure, with its code and message, or success. */
-static inline int sql_sqlite_bound(sqlite3_stmt *stmt, int rc, sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_sqlite_bound(sqlite3_stmt *stmt, int rc, sql_bridge_error *err) {
   if (rc == SQLITE_OK) return SQL_OK;
   return sql_bridge_db_fail(err, rc, sqlite3_errmsg(sqlite3_db_handle(stmt)));
 }
 
 /* Binds entry i of a record value list by its type, to index. */
-static inline int sql_sqlite_bind_entry(sqlite3_stmt *stmt, const sql_rec_val *v, int i,
-                                        int index, sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_sqlite_bind_entry(sqlite3_stmt *stmt, const sql_rec_val *v, int i,
+                                            int index, sql_bridge_error *err) {
   const char *end;
   switch (v->type) {
     case SQL_TYPE_CHAR:
@@ -151,7 +152,7 @@ static inline int sql_sqlite_bind_entry(sqlite3_stmt *stmt, const sql_rec_val *v
 
 /* Why a number cell refuses a value of a storage class (REAL, TEXT, BLOB): for an
 ** integer cell (integer 1) or a floating one (0). */
-static inline const char *sql_sqlite_number_refusal(int integer, int kind) {
+ULMORA_SQL_INLINE const char *sql_sqlite_number_refusal(int integer, int kind) {
   if (kind == SQLITE_FLOAT) return "a real for an integer cell";
   if (kind == SQLITE_TEXT)
     return integer ? "a text for an integer cell" : "a text for a floating cell";
@@ -160,8 +161,8 @@ static inline const char *sql_sqlite_number_refusal(int integer, int kind) {
 
 /* Fills cell (row, c) of the set from the statement's column c; answers the status,
 ** the reason of a refusal in *why. A null value leaves the new row's null cell. */
-static inline int sql_sqlite_cell(sqlite3_stmt *stmt, sql_results *set, int row, int c,
-                                  const char **why) {
+ULMORA_SQL_INLINE int sql_sqlite_cell(sqlite3_stmt *stmt, sql_results *set, int row, int c,
+                                      const char **why) {
   const int kind = sqlite3_column_type(stmt, c), type = set->cols[c].type;
   const void *text;
   if (kind == SQLITE_NULL) return SQL_OK;
@@ -195,8 +196,8 @@ static inline int sql_sqlite_cell(sqlite3_stmt *stmt, sql_results *set, int row,
 
 /* Adds a row to the set from the statement's current row: answers the status, the
 ** failing column in *col (-1 for the row itself) and the reason in *why. */
-static inline int sql_sqlite_row(sqlite3_stmt *stmt, sql_results *set, int *col,
-                                 const char **why) {
+ULMORA_SQL_INLINE int sql_sqlite_row(sqlite3_stmt *stmt, sql_results *set, int *col,
+                                     const char **why) {
   int c, status = sql_results_add_row_why(set, why);
   *col = -1;
   for (c = 0; status == SQL_OK && c < set->num_cols; c++) {
@@ -209,8 +210,8 @@ static inline int sql_sqlite_row(sqlite3_stmt *stmt, sql_results *set, int *col,
 
 /** @copydoc sql_sqlite_bind_where()
 ** @param err receives what failed, when not null (sql_bridge.h) */
-static inline int sql_sqlite_bind_where_why(sqlite3_stmt *stmt, const sql_where *where,
-                                            int style, int first, sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_sqlite_bind_where_why(sqlite3_stmt *stmt, const sql_where *where,
+                                                int style, int first, sql_bridge_error *err) {
   int i, index, status;
   status = sql_sqlite_bind_check(stmt, where, sql_ptr_ok(where) ? where->num_values : 0,
                                  ULMORA_SQL_MAX_CONDS, style, first, err);
@@ -236,15 +237,15 @@ static inline int sql_sqlite_bind_where_why(sqlite3_stmt *stmt, const sql_where 
 ** that the statement does not have; #SQL_ERR_DATABASE when SQLite refuses a bind (a
 ** `?` beyond the statement's, a text beyond its length limit, its memory). Values
 ** bound before a failure stay bound. */
-static inline int sql_sqlite_bind_where(sqlite3_stmt *stmt, const sql_where *where, int style,
-                                        int first) {
+ULMORA_SQL_INLINE int sql_sqlite_bind_where(sqlite3_stmt *stmt, const sql_where *where,
+                                            int style, int first) {
   return sql_sqlite_bind_where_why(stmt, where, style, first, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_sqlite_bind_rec()
 ** @param err receives what failed, when not null (sql_bridge.h) */
-static inline int sql_sqlite_bind_rec_why(sqlite3_stmt *stmt, const sql_rec *rec, int style,
-                                          int first, sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_sqlite_bind_rec_why(sqlite3_stmt *stmt, const sql_rec *rec, int style,
+                                              int first, sql_bridge_error *err) {
   int i, index, status;
   status = sql_sqlite_bind_check(stmt, rec, sql_ptr_ok(rec) ? rec->num_vals : 0, INT_MAX, style,
                                  first, err);
@@ -268,16 +269,16 @@ static inline int sql_sqlite_bind_rec_why(sqlite3_stmt *stmt, const sql_rec *rec
 ** array that fails the pointer rule, an entry of no type, a character entry without a
 ** terminator in its 65 bytes, a long entry of a negative len; #SQL_ERR_DATABASE when
 ** SQLite refuses a bind. Entries bound before a failure stay bound. */
-static inline int sql_sqlite_bind_rec(sqlite3_stmt *stmt, const sql_rec *rec, int style,
-                                      int first) {
+ULMORA_SQL_INLINE int sql_sqlite_bind_rec(sqlite3_stmt *stmt, const sql_rec *rec, int style,
+                                          int first) {
   return sql_sqlite_bind_rec_why(stmt, rec, style, first, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_sqlite_fetch()
 ** @param err receives what failed, when not null (sql_bridge.h): for a refused value
 ** its row (0 for the first row of this call), its column and the rule */
-static inline int sql_sqlite_fetch_why(sqlite3_stmt *stmt, sql_results *set, int max_rows,
-                                       int *done_p, sql_bridge_error *err) {
+ULMORA_SQL_INLINE int sql_sqlite_fetch_why(sqlite3_stmt *stmt, sql_results *set, int max_rows,
+                                           int *done_p, sql_bridge_error *err) {
   const char *why = ULMORA_SQL_NULL;
   int before, k, c, rc, status;
   if (!sql_ptr_ok(stmt)) return sql_bridge_refused(err, "no statement");
@@ -320,8 +321,8 @@ static inline int sql_sqlite_fetch_why(sqlite3_stmt *stmt, sql_results *set, int
 ** set cannot grow or a text cannot be copied; #SQL_ERR_DATABASE when a step fails
 ** (a constraint, SQLite's memory). After a failure the set holds exactly its rows of
 ** before the call. */
-static inline int sql_sqlite_fetch(sqlite3_stmt *stmt, sql_results *set, int max_rows,
-                                   int *done_p) {
+ULMORA_SQL_INLINE int sql_sqlite_fetch(sqlite3_stmt *stmt, sql_results *set, int max_rows,
+                                       int *done_p) {
   return sql_sqlite_fetch_why(stmt, set, max_rows, done_p, ULMORA_SQL_NULL);
 }
 

@@ -154,6 +154,12 @@
 #define ULMORA_SQL_NONNULL(...)
 #endif
 
+/** The storage class of every function that a header defines, here and in the
+** header-only layers (sql_where.h, sql_results.h, the database bridges): static
+** inline, so that each program holds its own copy and the module's exports stay as
+** they are. */
+#define ULMORA_SQL_INLINE static inline
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -187,7 +193,7 @@ extern "C" {
 ** the same major version.
 ** @param status any number
 ** @return the text of that status; "unknown status" for any other number */
-static inline const char *sql_status_text(int status) {
+ULMORA_SQL_INLINE const char *sql_status_text(int status) {
   switch (status) {
     case SQL_OK:
       return "success";
@@ -317,7 +323,7 @@ static inline const char *sql_status_text(int status) {
 
 /* For the header-only layers: a refusal, its reason given to *why when the caller
 ** asked for one (why not null), its status answered. */
-static inline int sql_refuse(const char **why, const char *reason, int status) {
+ULMORA_SQL_INLINE int sql_refuse(const char **why, const char *reason, int status) {
   if (why) *why = reason;
   return status;
 }
@@ -327,7 +333,7 @@ static inline int sql_refuse(const char **why, const char *reason, int status) {
 ** #ULMORA_SQL_PTR_BOUND.
 ** @param p any pointer
 ** @return 1 when usable, 0 otherwise */
-static inline int sql_ptr_ok(const void *p) {
+ULMORA_SQL_INLINE int sql_ptr_ok(const void *p) {
 #ifdef __cplusplus
   return reinterpret_cast<uintptr_t>(p) > ULMORA_SQL_PTR_BOUND;
 #else
@@ -405,7 +411,7 @@ typedef struct sql_col {
 ** widths. Defined here, not exported by the module.
 ** @param type a column type code (SQL_TYPE_*)
 ** @return the cell's size in bytes; 0 for a code of no type, which a merge refuses */
-static inline size_t sql_cell_size(int type) {
+ULMORA_SQL_INLINE size_t sql_cell_size(int type) {
   switch (type) {
     case SQL_TYPE_CHAR:
       return ULMORA_SQL_CHAR_CELL_SIZE;

@@ -125,19 +125,19 @@ typedef struct sql_where {
 #define SQL_WHERE_NAME_PIECE 128
 
 /* Whether style is one of the placeholder styles. */
-static inline int sql_where_style_ok(int style) {
+ULMORA_SQL_INLINE int sql_where_style_ok(int style) {
   return style == SQL_WHERE_DOLLAR || style == SQL_WHERE_QUESTION || style == SQL_WHERE_COLON;
 }
 
 /* Takes back what a failed call appended: the text ends at len again. */
-static inline void sql_where_undo(sql_str *sql, int len) {
+ULMORA_SQL_INLINE void sql_where_undo(sql_str *sql, int len) {
   if (!sql->s) return;
   sql->len = len;
   sql->s[len] = '\0';
 }
 
 /* Writes n bytes at out; answers the end. */
-static inline char *sql_where_put(char *out, const char *text, size_t n) {
+ULMORA_SQL_INLINE char *sql_where_put(char *out, const char *text, size_t n) {
   memcpy(out, text, n);
   return out + n;
 }
@@ -145,7 +145,7 @@ static inline char *sql_where_put(char *out, const char *text, size_t n) {
 
 /* Writes the characters of name at out, at most max of them, up to its terminator,
 ** each '"' doubled; answers the end. A field is so read no further than max. */
-static inline char *sql_where_put_doubled(char *out, const char *name, size_t max) {
+ULMORA_SQL_INLINE char *sql_where_put_doubled(char *out, const char *name, size_t max) {
   size_t i;
   for (i = 0; i < max && name[i]; i++)
     if ((*out++ = name[i]) == '"') *out++ = '"';
@@ -154,8 +154,8 @@ static inline char *sql_where_put_doubled(char *out, const char *name, size_t ma
 
 /* Writes one side of a comparison, `"table"."name"`, inside lower() when lower is
 ** set; the fields as a condition holds them. */
-static inline char *sql_where_put_column(char *out, const char *table, const char *name,
-                                         int lower) {
+ULMORA_SQL_INLINE char *sql_where_put_column(char *out, const char *table, const char *name,
+                                             int lower) {
   if (lower) out = SQL_WHERE_PUT(out, "lower(");
   *out++ = '"';
   out = sql_where_put_doubled(out, table, ULMORA_SQL_ID_MAX_LEN);
@@ -167,7 +167,7 @@ static inline char *sql_where_put_column(char *out, const char *table, const cha
 }
 
 /* Writes a placeholder of a known style, its number 1 or more; answers the end. */
-static inline char *sql_where_put_placeholder(char *out, int style, int number) {
+ULMORA_SQL_INLINE char *sql_where_put_placeholder(char *out, int style, int number) {
   char digits[16], *d = digits + sizeof digits;
   if (style == SQL_WHERE_QUESTION) {
     *out++ = '?';
@@ -181,7 +181,7 @@ static inline char *sql_where_put_placeholder(char *out, int style, int number) 
 
 /* The characters of a value field: up to its terminator, at most
 ** ULMORA_SQL_VALUE_MAX_LEN. */
-static inline size_t sql_where_value_len(const char *value) {
+ULMORA_SQL_INLINE size_t sql_where_value_len(const char *value) {
   const char *end =
       ULMORA_SQL_CAST(const char *, memchr(value, '\0', ULMORA_SQL_VALUE_MAX_LEN));
   return end ? ULMORA_SQL_CAST(size_t, end - value) : ULMORA_SQL_VALUE_MAX_LEN;
@@ -190,7 +190,7 @@ static inline size_t sql_where_value_len(const char *value) {
 /* Copies a value to out, which has room for ULMORA_SQL_WHERE_VALUE_SIZE bytes, as
 ** it stands or, for like, as a LIKE pattern: "*" to "%", and "%", "_" and the
 ** escape character escaped by it. */
-static inline void sql_where_put_value(char *out, const char *value, int like) {
+ULMORA_SQL_INLINE void sql_where_put_value(char *out, const char *value, int like) {
   const size_t n = sql_where_value_len(value);
   size_t i;
   if (!like) {
@@ -210,8 +210,9 @@ static inline void sql_where_put_value(char *out, const char *value, int like) {
 ** for the first (index 0), " AND " for the others, then the condition. Its value goes
 ** to where, with the placeholder number first + where->num_values. Answers the end of
 ** the text in *end. */
-static inline int sql_where_put_cond(char *out, char **end, int index, const sql_cond *cond,
-                                     int style, int first, sql_where *where, const char **why) {
+ULMORA_SQL_INLINE int sql_where_put_cond(char *out, char **end, int index, const sql_cond *cond,
+                                         int style, int first, sql_where *where,
+                                         const char **why) {
   char op[ULMORA_SQL_ASC_OP_SIZE];
   const char *o = op;
   const int like = cond->op == SQL_OP_LIKE, is_null = cond->op == SQL_OP_IS_NULL;
@@ -245,8 +246,8 @@ static inline int sql_where_put_cond(char *out, char **end, int index, const sql
 }
 
 /* Appends the text from text to end, not empty, as one piece. */
-static inline int sql_where_grow(sql_str *sql, const char *text, const char *end,
-                                 const char **why) {
+ULMORA_SQL_INLINE int sql_where_grow(sql_str *sql, const char *text, const char *end,
+                                     const char **why) {
   const int status = sql__utils_add_str(sql, text, ULMORA_SQL_CAST(int, end - text));
   return status == SQL_OK ? status : sql_refuse(why, SQL_WHERE_GROW_WHY, status);
 }
@@ -255,7 +256,7 @@ static inline int sql_where_grow(sql_str *sql, const char *text, const char *end
 /** @copydoc sql_where_add_name
 ** @param why null, or where a refusal's reason goes: a constant text such as "an
 ** empty name" or "the text could not grow"; not written on success */
-static inline int sql_where_add_name_why(sql_str *sql, const char *name, const char **why) {
+ULMORA_SQL_INLINE int sql_where_add_name_why(sql_str *sql, const char *name, const char **why) {
   char text[2 * SQL_WHERE_NAME_PIECE + 2], *end = text;
   size_t n, done = 0;
   int old, status = SQL_OK;
@@ -294,15 +295,15 @@ static inline int sql_where_add_name_why(sql_str *sql, const char *name, const c
 ** text cannot grow (with the module's report); #SQL_ERR_INTERNAL when sql or name
 ** fails the pointer rule (#ULMORA_SQL_PTR_BOUND or less). On a failure the text is as
 ** it was. */
-static inline int sql_where_add_name(sql_str *sql, const char *name) {
+ULMORA_SQL_INLINE int sql_where_add_name(sql_str *sql, const char *name) {
   return sql_where_add_name_why(sql, name, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_where_add_placeholder
 ** @param why null, or where a refusal's reason goes ("an unknown placeholder style",
 ** "placeholders count from 1", ...); not written on success */
-static inline int sql_where_add_placeholder_why(sql_str *sql, int style, int number,
-                                                const char **why) {
+ULMORA_SQL_INLINE int sql_where_add_placeholder_why(sql_str *sql, int style, int number,
+                                                    const char **why) {
   char text[16];
   if (!sql_ptr_ok(sql))
     return sql_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
@@ -321,7 +322,7 @@ static inline int sql_where_add_placeholder_why(sql_str *sql, int style, int num
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a pointer of #ULMORA_SQL_PTR_BOUND or less, an
 ** unknown style or a number below 1; #SQL_ERR_NO_MEMORY when the text cannot grow.
 ** On a failure the text is as it was. */
-static inline int sql_where_add_placeholder(sql_str *sql, int style, int number) {
+ULMORA_SQL_INLINE int sql_where_add_placeholder(sql_str *sql, int style, int number) {
   return sql_where_add_placeholder_why(sql, style, number, ULMORA_SQL_NULL);
 }
 
@@ -329,8 +330,8 @@ static inline int sql_where_add_placeholder(sql_str *sql, int style, int number)
 ** @param why null, or where a refusal's reason goes: a constant text that names the
 ** argument and the rule ("more than 20 conditions", "placeholders count from 1",
 ** "the text could not grow", ...); not written on success */
-static inline int sql_where_append_why(sql_str *sql, const sql_search *search, int style,
-                                       int first, sql_where *where, const char **why) {
+ULMORA_SQL_INLINE int sql_where_append_why(sql_str *sql, const sql_search *search, int style,
+                                           int first, sql_where *where, const char **why) {
   int c, old, status = SQL_OK;
   if (!sql_ptr_ok(where))
     return sql_refuse(why, SQL_WHERE_PTR_WHY("a values pointer"), SQL_ERR_INTERNAL);
@@ -398,8 +399,8 @@ static inline int sql_where_append_why(sql_str *sql, const sql_search *search, i
 ** failure the text is as it was before the call (its block may have grown) and
 ** where, when it is a usable pointer, holds no values, whichever argument was
 ** refused. */
-static inline int sql_where_append(sql_str *sql, const sql_search *search, int style, int first,
-                                   sql_where *where) {
+ULMORA_SQL_INLINE int sql_where_append(sql_str *sql, const sql_search *search, int style,
+                                       int first, sql_where *where) {
   return sql_where_append_why(sql, search, style, first, where, ULMORA_SQL_NULL);
 }
 
@@ -445,14 +446,15 @@ static inline int sql_where_append(sql_str *sql, const sql_search *search, int s
 
 /* What every part checks first: the text and the list; then the list's count and its
 ** entries, read only once the list has passed. */
-static inline int sql_where_part_check(const sql_str *sql, const void *list, const char **why) {
+ULMORA_SQL_INLINE int sql_where_part_check(const sql_str *sql, const void *list,
+                                           const char **why) {
   if (!sql_ptr_ok(sql))
     return sql_refuse(why, SQL_WHERE_PTR_WHY("a text buffer pointer"), SQL_ERR_INTERNAL);
   if (!sql_ptr_ok(list))
     return sql_refuse(why, SQL_WHERE_PTR_WHY("a list pointer"), SQL_ERR_INTERNAL);
   return SQL_OK;
 }
-static inline int sql_where_part_entries(const void *entries, int count, const char **why) {
+ULMORA_SQL_INLINE int sql_where_part_entries(const void *entries, int count, const char **why) {
   if (count < 0)
     return sql_refuse(why, "a list counting a negative number of entries", SQL_ERR_INTERNAL);
   if (count == 0) return sql_refuse(why, "a list of no entries", SQL_ERR_INTERNAL);
@@ -463,8 +465,8 @@ static inline int sql_where_part_entries(const void *entries, int count, const c
 
 /* Appends a name field of an entry as a quoted name, read no further than the field's
 ** size less the terminator's byte; empty is the refusal's reason for an empty one. */
-static inline int sql_where_part_name(sql_str *sql, const char *field, const char *empty,
-                                      const char **why) {
+ULMORA_SQL_INLINE int sql_where_part_name(sql_str *sql, const char *field, const char *empty,
+                                          const char **why) {
   char name[ULMORA_SQL_ID_MAX_LEN + 1];
   size_t n = 0;
   while (n < ULMORA_SQL_ID_MAX_LEN && field[n]) {
@@ -477,15 +479,15 @@ static inline int sql_where_part_name(sql_str *sql, const char *field, const cha
 }
 
 /* Takes back what a failed part appended, and answers its status. */
-static inline int sql_where_part_end(sql_str *sql, int len, int status) {
+ULMORA_SQL_INLINE int sql_where_part_end(sql_str *sql, int len, int status) {
   if (status != SQL_OK) sql_where_undo(sql, len);
   return status;
 }
 
 /* The parts of a record value list: of each entry its name when names is set, its
 ** placeholder numbered from first when values is set, both as `"name" = $n`. */
-static inline int sql_where_part_rec(sql_str *sql, const sql_rec *rec, int names, int values,
-                                     int style, int first, const char **why) {
+ULMORA_SQL_INLINE int sql_where_part_rec(sql_str *sql, const sql_rec *rec, int names,
+                                         int values, int style, int first, const char **why) {
   int i, old, status = sql_where_part_check(sql, rec, why);
   if (status == SQL_OK) status = sql_where_part_entries(rec->vals, rec->num_vals, why);
   if (status != SQL_OK) return status;
@@ -506,8 +508,8 @@ static inline int sql_where_part_rec(sql_str *sql, const sql_rec *rec, int names
 
 /** @copydoc sql_where_add_columns()
 ** @param why receives the reason of a failure, when not null */
-static inline int sql_where_add_columns_why(sql_str *sql, const sql_fetch *fetch,
-                                            const char **why) {
+ULMORA_SQL_INLINE int sql_where_add_columns_why(sql_str *sql, const sql_fetch *fetch,
+                                                const char **why) {
   int i, old, status = sql_where_part_check(sql, fetch, why);
   if (status == SQL_OK) status = sql_where_part_entries(fetch->attrs, fetch->num_attrs, why);
   if (status != SQL_OK) return status;
@@ -536,14 +538,14 @@ static inline int sql_where_add_columns_why(sql_str *sql, const sql_fetch *fetch
 ** @param fetch the attribute list, only read
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_BAD_ID
 ** for an empty table or column name; #SQL_ERR_NO_MEMORY when the text cannot grow */
-static inline int sql_where_add_columns(sql_str *sql, const sql_fetch *fetch) {
+ULMORA_SQL_INLINE int sql_where_add_columns(sql_str *sql, const sql_fetch *fetch) {
   return sql_where_add_columns_why(sql, fetch, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_where_add_rec_columns()
 ** @param why receives the reason of a failure, when not null */
-static inline int sql_where_add_rec_columns_why(sql_str *sql, const sql_rec *rec,
-                                                const char **why) {
+ULMORA_SQL_INLINE int sql_where_add_rec_columns_why(sql_str *sql, const sql_rec *rec,
+                                                    const char **why) {
   return sql_where_part_rec(sql, rec, 1, 0, SQL_WHERE_DOLLAR, 1, why);
 }
 /** Appends the column list of an INSERT from a record value list: each entry's name,
@@ -552,14 +554,14 @@ static inline int sql_where_add_rec_columns_why(sql_str *sql, const sql_rec *rec
 ** @param rec the record value list, only read
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_BAD_ID
 ** for an empty name; #SQL_ERR_NO_MEMORY when the text cannot grow */
-static inline int sql_where_add_rec_columns(sql_str *sql, const sql_rec *rec) {
+ULMORA_SQL_INLINE int sql_where_add_rec_columns(sql_str *sql, const sql_rec *rec) {
   return sql_where_add_rec_columns_why(sql, rec, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_where_add_rec_values()
 ** @param why receives the reason of a failure, when not null */
-static inline int sql_where_add_rec_values_why(sql_str *sql, const sql_rec *rec, int style,
-                                               int first, const char **why) {
+ULMORA_SQL_INLINE int sql_where_add_rec_values_why(sql_str *sql, const sql_rec *rec, int style,
+                                                   int first, const char **why) {
   return sql_where_part_rec(sql, rec, 0, 1, style, first, why);
 }
 /** Appends the VALUES list of an INSERT from a record value list: one placeholder per
@@ -572,15 +574,16 @@ static inline int sql_where_add_rec_values_why(sql_str *sql, const sql_rec *rec,
 ** #SQL_WHERE_QUESTION only checked
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_NO_MEMORY
 ** when the text cannot grow */
-static inline int sql_where_add_rec_values(sql_str *sql, const sql_rec *rec, int style,
-                                           int first) {
+ULMORA_SQL_INLINE int sql_where_add_rec_values(sql_str *sql, const sql_rec *rec, int style,
+                                               int first) {
   return sql_where_add_rec_values_why(sql, rec, style, first, ULMORA_SQL_NULL);
 }
 
 /** @copydoc sql_where_add_rec_assignments()
 ** @param why receives the reason of a failure, when not null */
-static inline int sql_where_add_rec_assignments_why(sql_str *sql, const sql_rec *rec, int style,
-                                                    int first, const char **why) {
+ULMORA_SQL_INLINE int sql_where_add_rec_assignments_why(sql_str *sql, const sql_rec *rec,
+                                                        int style, int first,
+                                                        const char **why) {
   return sql_where_part_rec(sql, rec, 1, 1, style, first, why);
 }
 /** Appends the SET list of an UPDATE from a record value list: each entry's name,
@@ -594,8 +597,8 @@ static inline int sql_where_add_rec_assignments_why(sql_str *sql, const sql_rec 
 ** #SQL_WHERE_QUESTION only checked
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_BAD_ID
 ** for an empty name; #SQL_ERR_NO_MEMORY when the text cannot grow */
-static inline int sql_where_add_rec_assignments(sql_str *sql, const sql_rec *rec, int style,
-                                                int first) {
+ULMORA_SQL_INLINE int sql_where_add_rec_assignments(sql_str *sql, const sql_rec *rec, int style,
+                                                    int first) {
   return sql_where_add_rec_assignments_why(sql, rec, style, first, ULMORA_SQL_NULL);
 }
 /** @} */
