@@ -14,20 +14,20 @@ endif()
 # The public headers, the C ones first; a new one joins the reference by being here.
 file(GLOB ULMORA_DOCS_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/code/sql/*.h)
 file(GLOB _cpp_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/code/sql/*.hpp)
-list(APPEND ULMORA_DOCS_HEADERS ${_cpp_headers})
+list(APPEND ULMORA_DOCS_HEADERS ${_cpp_headers} ${PROJECT_SOURCE_DIR}/code/gen/gen_lowlevel.h)
 
-# The main page lists the headers and every function they declare for the module,
-# each a link to its documentation.
-set(ULMORA_DOCS_HEADER_LIST "")
-set(ULMORA_DOCS_FUNCTION_LIST "")
+# The groups that the C headers define: doxygen writes the functions of such a group
+# into the group's page, which split_man.cmake splits as it splits a header's.
+set(ULMORA_DOCS_GROUPS "")
 foreach(header ${ULMORA_DOCS_HEADERS})
   get_filename_component(name ${header} NAME)
-  string(APPEND ULMORA_DOCS_HEADER_LIST "- @ref ${name}\n")
-  file(STRINGS ${header} declarations REGEX "^ULMORA_SQL_API [^(]*[ *]sql_[a-z_0-9]+\\(")
-  foreach(line ${declarations})
-    string(REGEX MATCH "sql_[a-z_0-9]+\\(" function "${line}")
-    string(APPEND ULMORA_DOCS_FUNCTION_LIST "- ${function})\n")
-  endforeach()
+  if(name MATCHES "\\.h$")
+    file(STRINGS ${header} groups REGEX "@defgroup [a-z_0-9]+")
+    foreach(line ${groups})
+      string(REGEX MATCH "@defgroup ([a-z_0-9]+)" group "${line}")
+      list(APPEND ULMORA_DOCS_GROUPS "${CMAKE_MATCH_1}:${name}")
+    endforeach()
+  endif()
 endforeach()
 
 set(ULMORA_DOCS_OUT ${PROJECT_BINARY_DIR}/docs)
@@ -35,7 +35,9 @@ set(ULMORA_DOCS_MAINPAGE ${ULMORA_DOCS_OUT}/mainpage.md)
 configure_file(${PROJECT_SOURCE_DIR}/docs/reference/mainpage.md.in ${ULMORA_DOCS_MAINPAGE} @ONLY)
 list(JOIN ULMORA_DOCS_HEADERS "\" \"" ULMORA_DOCS_INPUT)
 set(ULMORA_DOCS_INPUT "\"${ULMORA_DOCS_INPUT}\" \"${ULMORA_DOCS_MAINPAGE}\"")
-set(ULMORA_DOCS_STRIP ${PROJECT_SOURCE_DIR}/code/sql)
+set(ULMORA_DOCS_STRIP "\"${PROJECT_SOURCE_DIR}/code/sql\" \"${PROJECT_SOURCE_DIR}/code/gen\"")
+set(ULMORA_DOCS_EXAMPLES ${PROJECT_SOURCE_DIR}/docs/reference/examples)
+file(GLOB ULMORA_DOCS_EXAMPLE_FILES CONFIGURE_DEPENDS ${ULMORA_DOCS_EXAMPLES}/*)
 configure_file(${PROJECT_SOURCE_DIR}/docs/reference/Doxyfile.in ${ULMORA_DOCS_OUT}/Doxyfile @ONLY)
 
 # Made afresh each time, so that no page of a function that is gone stays behind.
@@ -44,9 +46,10 @@ add_custom_command(OUTPUT ${_stamp}
   COMMAND ${CMAKE_COMMAND} -E remove_directory ${ULMORA_DOCS_OUT}/html ${ULMORA_DOCS_OUT}/man
   COMMAND ${ULMORA_DOXYGEN} ${ULMORA_DOCS_OUT}/Doxyfile
   COMMAND ${CMAKE_COMMAND} -DMAN_DIR=${ULMORA_DOCS_OUT}/man/man3
-    -P ${PROJECT_SOURCE_DIR}/docs/reference/split_man.cmake
+    "-DGROUPS=${ULMORA_DOCS_GROUPS}" -P ${PROJECT_SOURCE_DIR}/docs/reference/split_man.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
-  DEPENDS ${ULMORA_DOCS_HEADERS} ${ULMORA_DOCS_OUT}/Doxyfile ${ULMORA_DOCS_MAINPAGE}
+  DEPENDS ${ULMORA_DOCS_HEADERS} ${ULMORA_DOCS_EXAMPLE_FILES} ${ULMORA_DOCS_OUT}/Doxyfile
+    ${ULMORA_DOCS_MAINPAGE}
     ${PROJECT_SOURCE_DIR}/docs/reference/split_man.cmake
   WORKING_DIRECTORY ${ULMORA_DOCS_OUT}
   COMMENT "API reference: HTML and man pages"

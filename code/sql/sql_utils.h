@@ -491,7 +491,10 @@ typedef struct sql_rec {
 ** The tables are complete when the module loads, so every lookup answers the same
 ** before and after this call; it is kept for callers that call it first, and may
 ** be called again at any time, on any thread, also while other threads look up.
-** @return #SQL_OK */
+** @return #SQL_OK
+** @par Example
+** @snippet lookups.c init
+** @sa sql__utils_get_command(), sql__utils_get_op(), sql__utils_get_asc_type() */
 ULMORA_SQL_API int sql__utils_init(void);
 
 /** Recognises the statement keyword at the start of a text.
@@ -516,7 +519,10 @@ ULMORA_SQL_API int sql__utils_init(void);
 ** @param len_p receives the keyword's length, or 0
 ** @param flag_p receives the keyword's flag, or 0
 ** @return #SQL_OK, or #SQL_ERR_INTERNAL when gated off (out-values untouched).
-** Gated. No guard: all four pointers must be valid. */
+** Gated. No guard: all four pointers must be valid.
+** @par Example
+** @snippet lookups.c get_command
+** @sa sql__utils_get_asc_command(), sql__utils_get_op() */
 ULMORA_SQL_API int sql__utils_get_command(const char *asc_command, int *command_p, int *len_p,
                                           unsigned char *flag_p) ULMORA_SQL_NONNULL(1, 2, 3, 4);
 
@@ -526,7 +532,10 @@ ULMORA_SQL_API int sql__utils_get_command(const char *asc_command, int *command_
 ** @param command an SQL_CMD_* code
 ** @param asc_command_p receives the keyword
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a code of no keyword (buffer untouched, a
-** status check, no log line) or when gated off. Gated. No guard. */
+** status check, no log line) or when gated off. Gated. No guard.
+** @par Example
+** @snippet lookups.c get_asc_command
+** @sa sql__utils_get_command(), sql__utils_get_asc_type(), sql__utils_get_asc_op() */
 ULMORA_SQL_API int sql__utils_get_asc_command(int command, char *asc_command_p)
     ULMORA_SQL_NONNULL(2);
 
@@ -543,7 +552,10 @@ ULMORA_SQL_API int sql__utils_get_asc_command(int command, char *asc_command_p)
 ** @param type an SQL_TYPE_* code
 ** @param asc_type_p receives the type name
 ** @return #SQL_OK; #SQL_ERR_NO_TYPE for another pair (buffer untouched, a status
-** check); #SQL_ERR_INTERNAL when gated off or guarded out. Gated. Guards: asc_type_p. */
+** check); #SQL_ERR_INTERNAL when gated off or guarded out. Gated. Guards: asc_type_p.
+** @par Example
+** @snippet lookups.c get_asc_type
+** @sa sql__utils_get_asc_command(), sql__utils_get_asc_op(), sql_cell_size() */
 ULMORA_SQL_API int sql__utils_get_asc_type(int dialect, int type, char *asc_type_p);
 
 /** Recognises the comparison operator at the start of a text.
@@ -560,7 +572,10 @@ ULMORA_SQL_API int sql__utils_get_asc_type(int dialect, int type, char *asc_type
 ** @param op_p receives the operator code, or -1
 ** @param next_p receives the position after the operator, or asc_op
 ** @return #SQL_OK, or #SQL_ERR_INTERNAL when gated off or guarded out (out-values
-** untouched). Gated. Guards: asc_op; op_p. next_p must be valid. */
+** untouched). Gated. Guards: asc_op; op_p. next_p must be valid.
+** @par Example
+** @snippet lookups.c get_op
+** @sa sql__utils_get_asc_op(), sql__utils_get_command() */
 ULMORA_SQL_API int sql__utils_get_op(const char *asc_op, int *op_p, const char **next_p)
     ULMORA_SQL_NONNULL(3);
 
@@ -571,7 +586,10 @@ ULMORA_SQL_API int sql__utils_get_op(const char *asc_op, int *op_p, const char *
 ** @param asc_op_p receives the operator text
 ** @return #SQL_OK; #SQL_ERR_NO_OP for a code of no operator (buffer untouched, a
 ** status check); #SQL_ERR_INTERNAL when gated off or guarded out. Gated. Guards:
-** asc_op_p. */
+** asc_op_p.
+** @par Example
+** @snippet lookups.c get_asc_op
+** @sa sql__utils_get_op(), sql__utils_get_asc_command(), sql_where_append() */
 ULMORA_SQL_API int sql__utils_get_asc_op(int op, char *asc_op_p);
 
 /** @} */
@@ -594,7 +612,10 @@ ULMORA_SQL_API int sql__utils_get_asc_op(int op, char *asc_op_p);
 ** catalogue (`<label> is empty`, `<label> has more than 18 chars - <id>`,
 ** `<label> must consist of letters,digits,_ - <id>`) and a status check. A refused
 ** text is left trimmed and, for a bad character, lowered up to that character.
-** No gate, no guard: both texts must be valid. */
+** No gate, no guard: both texts must be valid.
+** @par Example
+** @snippet lookups.c val_sql_id
+** @sa sql__utils_build_ascii_cond(), sql__utils_build_field_cond(), sql_where_add_name() */
 ULMORA_SQL_API int sql__utils_val_sql_id(char *sql_id, const char *label)
     ULMORA_SQL_NONNULL(1, 2);
 
@@ -608,7 +629,10 @@ ULMORA_SQL_API int sql__utils_val_sql_id(char *sql_id, const char *label)
 /** Releases a text buffer.
 ** Frees the record's block and leaves it all zero; an empty record is left as it is.
 ** @param str the record
-** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: str. */
+** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: str.
+** @par Example
+** @snippet text.c free_str
+** @sa sql__utils_clear_str(), sql__utils_add_str(), sql__utils_copy_str() */
 ULMORA_SQL_API int sql__utils_free_str(sql_str *str);
 
 /** Copies a text buffer.
@@ -623,7 +647,10 @@ ULMORA_SQL_API int sql__utils_free_str(sql_str *str);
 ** @param from_str the record copied, only read
 ** @param to_str the record that receives the copy
 ** @return #SQL_OK; #SQL_ERR_STRDUP when the copy cannot be made (to_str left an empty
-** record: s null, len and size 0); #SQL_ERR_INTERNAL. Guards: from_str, to_str. */
+** record: s null, len and size 0); #SQL_ERR_INTERNAL. Guards: from_str, to_str.
+** @par Example
+** @snippet text.c copy_str
+** @sa sql__utils_free_str(), sql__utils_add_str(), sql__utils_print_str() */
 ULMORA_SQL_API int sql__utils_copy_str(const sql_str *from_str, sql_str *to_str);
 
 /** Empties a text buffer.
@@ -631,7 +658,10 @@ ULMORA_SQL_API int sql__utils_copy_str(const sql_str *from_str, sql_str *to_str)
 ** bytes.
 ** @param str the record
 ** @return #SQL_OK; #SQL_ERR_NO_MEMORY when that block cannot be allocated (record
-** unchanged, without a block); #SQL_ERR_INTERNAL. Guards: str. */
+** unchanged, without a block); #SQL_ERR_INTERNAL. Guards: str.
+** @par Example
+** @snippet text.c clear_str
+** @sa sql__utils_add_str(), sql__utils_free_str(), sql__utils_copy_str() */
 ULMORA_SQL_API int sql__utils_clear_str(sql_str *str);
 
 /** Appends text to a text buffer.
@@ -653,7 +683,10 @@ ULMORA_SQL_API int sql__utils_clear_str(sql_str *str);
 ** @param text_len how many, or 0 for the whole text
 ** @return #SQL_OK; #SQL_ERR_NO_MEMORY when the block cannot grow, or would outgrow
 ** the int range; #SQL_ERR_INTERNAL, with a report, for a negative text_len. On a
-** failure the record and its text are unchanged. No guard: str must be valid. */
+** failure the record and its text are unchanged. No guard: str must be valid.
+** @par Example
+** @snippet text.c add_str
+** @sa sql__utils_clear_str(), sql__utils_copy_str(), sql__utils_print_str(), sql__utils_free_str(), sql_where_add_name(), sql_where_append() */
 ULMORA_SQL_API int sql__utils_add_str(sql_str *str, const char *text, int text_len)
     ULMORA_SQL_NONNULL(1);
 
@@ -663,7 +696,10 @@ ULMORA_SQL_API int sql__utils_add_str(sql_str *str, const char *text, int text_l
 ** the log a null text, which it writes as "(null)".
 ** @param str the record
 ** @return #SQL_OK, or #SQL_ERR_STRDUP when the copy that a long text needs cannot be
-** made (nothing logged). No guard: str must be valid. */
+** made (nothing logged). No guard: str must be valid.
+** @par Example
+** @snippet text.c print_str
+** @sa sql__utils_add_str(), sql__utils_copy_str(), gen__log_write() */
 ULMORA_SQL_API int sql__utils_print_str(const sql_str *str) ULMORA_SQL_NONNULL(1);
 
 /** @} */
@@ -697,14 +733,20 @@ ULMORA_SQL_API int sql__utils_print_str(const sql_str *str) ULMORA_SQL_NONNULL(1
 ** @param op an SQL_OP_* code
 ** @param search the search that receives the condition
 ** @return #SQL_OK, or #SQL_ERR_INTERNAL when gated off, guarded out or the search is
-** full (search unchanged). Gated. Guards: table, field, val; search. */
+** full (search unchanged). Gated. Guards: table, field, val; search.
+** @par Example
+** @snippet search.c build_ascii_cond
+** @sa sql__utils_set_ascii_cond_not_sensitive(), sql__utils_build_field_cond(), sql__utils_copy_search(), sql__utils_free_search(), sql__utils_val_sql_id(), sql_where_append() */
 ULMORA_SQL_API int sql__utils_build_ascii_cond(const char *table, const char *field,
                                                const char *val, int op, sql_search *search);
 
 /** Marks the last condition added to a search as case-insensitive (not_sensitive 1).
 ** @param search the search
 ** @return #SQL_OK, or #SQL_ERR_INTERNAL when gated off, guarded out or the search is
-** empty (with a report; nothing written). Gated. Guards: search. */
+** empty (with a report; nothing written). Gated. Guards: search.
+** @par Example
+** @snippet search.c set_ascii_cond_not_sensitive
+** @sa sql__utils_build_ascii_cond(), sql__utils_build_field_cond(), sql_where_append() */
 ULMORA_SQL_API int sql__utils_set_ascii_cond_not_sensitive(sql_search *search);
 
 /** Adds a column-to-column condition to a search.
@@ -722,7 +764,10 @@ ULMORA_SQL_API int sql__utils_set_ascii_cond_not_sensitive(sql_search *search);
 ** @param name2 the second column name
 ** @param search the search that receives the condition
 ** @return #SQL_OK, or #SQL_ERR_INTERNAL when gated off, guarded out or the search is
-** full (search unchanged). Gated. Guards: table, name; table2, name2; search. */
+** full (search unchanged). Gated. Guards: table, name; table2, name2; search.
+** @par Example
+** @snippet search.c build_field_cond
+** @sa sql__utils_build_ascii_cond(), sql__utils_set_ascii_cond_not_sensitive(), sql__utils_copy_search(), sql__utils_free_search(), sql_where_append() */
 ULMORA_SQL_API int sql__utils_build_field_cond(const char *table, const char *name, int op,
                                                const char *table2, const char *name2,
                                                sql_search *search);
@@ -733,12 +778,18 @@ ULMORA_SQL_API int sql__utils_build_field_cond(const char *table, const char *na
 ** @param search_from the search copied, only read
 ** @param search_to the search replaced
 ** @return #SQL_OK, or #SQL_ERR_INTERNAL when guarded out or when search_from counts
-** more than 20 conditions (target unchanged). Guards: search_from; search_to. */
+** more than 20 conditions (target unchanged). Guards: search_from; search_to.
+** @par Example
+** @snippet search.c copy_search
+** @sa sql__utils_free_search(), sql__utils_build_ascii_cond(), sql__utils_build_field_cond() */
 ULMORA_SQL_API int sql__utils_copy_search(const sql_search *search_from, sql_search *search_to);
 
 /** Empties a search: num_conds becomes 0; the slots are not cleared.
 ** @param search_rec the search
-** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: search_rec. */
+** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: search_rec.
+** @par Example
+** @snippet search.c free_search
+** @sa sql__utils_copy_search(), sql__utils_build_ascii_cond(), sql__utils_build_field_cond() */
 ULMORA_SQL_API int sql__utils_free_search(sql_search *search_rec);
 
 /** @} */
@@ -753,7 +804,10 @@ ULMORA_SQL_API int sql__utils_free_search(sql_search *search_rec);
 ** num_rows, every column's flags and cells, the column array) and clears the whole
 ** record to zero.
 ** @param results_rec the set
-** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: results_rec. */
+** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: results_rec.
+** @par Example
+** @snippet results.c free_results
+** @sa sql__utils_merge_results(), sql_results_add_column(), sql_results_add_row(), sql_sqlite_fetch(), sql_libpq_fetch() */
 ULMORA_SQL_API int sql__utils_free_results(sql_results *results_rec);
 
 /** Appends the rows of one result set to another.
@@ -775,7 +829,10 @@ ULMORA_SQL_API int sql__utils_free_results(sql_results *results_rec);
 ** column. After any failure results1 keeps its counts and holds exactly its old
 ** rows, and the texts this call copied have been freed again; the columns before
 ** the failing one may have grown and hold copies beyond num_rows.
-** Guards: results1, results2. */
+** Guards: results1, results2.
+** @par Example
+** @snippet results.c merge_results
+** @sa sql__utils_free_results(), sql_results_add_column(), sql_results_reserve(), sql_sqlite_fetch(), sql_libpq_fetch() */
 ULMORA_SQL_API int sql__utils_merge_results(sql_results *results1, const sql_results *results2);
 
 /** Copies a fetch attribute list.
@@ -787,13 +844,19 @@ ULMORA_SQL_API int sql__utils_merge_results(sql_results *results1, const sql_res
 ** @param fetch_to the list replaced
 ** @return #SQL_OK; #SQL_ERR_NO_MEMORY when the array cannot be allocated (target
 ** empty); #SQL_ERR_INTERNAL when gated off or guarded out (both unchanged).
-** Gated. Guards: fetch_from; fetch_to. */
+** Gated. Guards: fetch_from; fetch_to.
+** @par Example
+** @snippet results.c copy_fetch
+** @sa sql__utils_free_fetch(), sql_results_add_columns(), sql_where_add_columns() */
 ULMORA_SQL_API int sql__utils_copy_fetch(const sql_fetch *fetch_from, sql_fetch *fetch_to);
 
 /** Releases a fetch attribute list.
 ** Frees the attribute array and leaves the list all zero.
 ** @param fetch the list
-** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: fetch. */
+** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: fetch.
+** @par Example
+** @snippet results.c free_fetch
+** @sa sql__utils_copy_fetch(), gen__mem_malloc() */
 ULMORA_SQL_API int sql__utils_free_fetch(sql_fetch *fetch);
 
 /** Releases a record value list.
@@ -801,7 +864,10 @@ ULMORA_SQL_API int sql__utils_free_fetch(sql_fetch *fetch);
 ** that has one, sets every entry's type to -1), frees the entry array, and sets
 ** num_vals and max_vals to 0.
 ** @param rec the list
-** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: rec. */
+** @return #SQL_OK or #SQL_ERR_INTERNAL. Guards: rec.
+** @par Example
+** @snippet results.c free_rec
+** @sa gen__mem_malloc(), gen__str_dup_fn(), sql_where_add_rec_values(), sql_sqlite_bind_rec(), sql_libpq_rec_params() */
 ULMORA_SQL_API int sql__utils_free_rec(sql_rec *rec);
 
 /** @} */

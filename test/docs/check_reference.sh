@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# The API reference as a reader meets it. Every exported function that a public
-# header declares has a man page named after it that renders without a warning,
-# shows its prototype, names each of its parameters under "Parameters" and, under
-# "Returns", each status it answers with (the table below); every record and group of codes of the headers has a page of its
-# own; every page's NAME line is one that whatis reads; the HTML main page links
-# every function; and, from an installed tree, `man 3 <function>` finds the page
-# through MANPATH. CTest runs it (label docs).
+# The API reference as a reader meets it. Every function that a public header
+# declares, exported by the module or defined in the header, and every function of
+# the low-level services' header, has a man page named after it that renders without
+# a warning, shows its prototype without a storage class, names each of its
+# parameters under "Parameters" and is linked from the HTML main page. Each exported
+# function names under "Returns" each status it answers with (the table below); each
+# one that works (not the do-nothing entry points) shows an example and, under SEE
+# ALSO, at least one other function. Every record and group of codes of the headers
+# has a page of its own, every header page and every page of a C++ class shows an
+# example, and every page's NAME line is one that whatis reads; from an installed
+# tree, `man 3 <function>` finds the page through MANPATH. CTest runs it (label docs).
 # Usage: test/docs/check_reference.sh <build-dir> <configuration>
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -50,9 +54,17 @@ declare -A statuses=(
 )
 
 shopt -s nullglob
-headers=("$src"/code/sql/*.h "$src"/code/sql/*.hpp)
+headers=("$src"/code/sql/*.h "$src"/code/sql/*.hpp "$src"/code/gen/gen_lowlevel.h)
 shopt -u nullglob
 declared() { grep -hE "^ULMORA_SQL_API [^(]*[ *]$1\(" "${headers[@]}" 2>/dev/null; }
+
+# The functions that the C headers define or that the services' header declares, as
+# a caller sees them: the helpers between @cond and @endcond left out.
+public_functions() {
+  awk '/@cond/ { hidden = 1 } /@endcond/ { hidden = 0; next } !hidden' \
+    "$src"/code/sql/*.h "$src"/code/gen/gen_lowlevel.h |
+    sed -nE 's/^(ULMORA_SQL_INLINE|ULMORA_GEN_API) [^(]*[ *]((sql|gen)_[a-z_0-9]+)\(.*/\2/p'
+}
 
 # A page rendered as a reader sees it, on standard output; it fails on groff's
 # warnings, which it shows.
@@ -86,18 +98,35 @@ parameters() {
 # The names that the "Parameters" list of a rendered page documents.
 documented() { awk '/^ *Parameters$/ { on = 1; next } on && /^ *$/ { exit } on { print $1 }' <<<"$1"; }
 
+# The checks that every function's page passes; the page's rendered text is left in
+# $text.
+check_function() {
+  local name=$1 page param
+  text=""
+  page=$(page "$name")
+  [ -n "$page" ] || { fail "no man page $name.3"; return 1; }
+  text=$(render "$page") || fail "$name.3 does not render cleanly"
+  grep -qE "^ +$name - [A-Z]" <<<"$text" || fail "$name.3 has no NAME line"
+  grep -qE "^ +[a-z].* $name \(" <<<"$text" || fail "$name.3 shows no prototype"
+  ! grep -qE "^ +static .* $name \(" <<<"$text" || fail "$name.3 shows a storage class"
+  for param in $(parameters "$text" "$name"); do
+    grep -qx -- "$param" <<<"$(documented "$text")" || fail "$name.3 does not document $param"
+  done
+  grep -q "href=\"[^\"]*\"[^>]*>$name[(<]" "$html/index.html" || fail "index.html does not link $name"
+}
+
+# The names under SEE ALSO of a rendered page, other than the page's own and its
+# header's.
+see_also() {
+  awk '/^SEE ALSO$/ { on = 1; next } on && /^[A-Z]/ { exit } on' <<<"$1" | tr ',' '\n' |
+    sed -nE 's/^ *([a-z_][a-z_0-9]*)\(3\).*/\1/p' | grep -vx -- "$2" || true
+}
+
 functions=0
 while read -r name; do
   [ -n "$(declared "$name")" ] || continue
   functions=$((functions + 1))
-  page=$(page "$name")
-  [ -n "$page" ] || { fail "no man page $name.3"; continue; }
-  text=$(render "$page") || fail "$name.3 does not render cleanly"
-  grep -qE "^ +$name - [A-Z]" <<<"$text" || fail "$name.3 has no NAME line"
-  grep -qE "^ +[a-z].* $name \(" <<<"$text" || fail "$name.3 shows no prototype"
-  for param in $(parameters "$text" "$name"); do
-    grep -qx -- "$param" <<<"$(documented "$text")" || fail "$name.3 does not document $param"
-  done
+  check_function "$name" || continue
   ret=$(returns "$text")
   [ -n "$ret" ] || { fail "$name.3 says nothing under Returns"; continue; }
   if [ -n "${statuses[$name]:-}" ]; then
@@ -111,9 +140,34 @@ while read -r name; do
   for status in $expected; do
     grep -qw -- "$status" <<<"$ret" || fail "$name.3 does not name $status under Returns: $ret"
   done
-  grep -q "href=\"[^\"]*\"[^>]*>$name[(<]" "$html/index.html" || fail "index.html does not link $name"
+  # The entry points that do nothing answer a fixed status; the others are the calls
+  # a program makes, each with its example and its neighbours.
+  [[ $name == sql__utils_* ]] || continue
+  grep -qE '^ +Example$' <<<"$text" || fail "$name.3 shows no example"
+  [ -n "$(see_also "$text" "$name")" ] || fail "$name.3 names no other function under SEE ALSO"
 done < <(grep -E '^sql__' "$src/code/sql/sql_exports.txt")
 [ "$functions" -ge 43 ] || fail "only $functions exported functions declared in the headers"
+
+defined=0
+while read -r name; do
+  defined=$((defined + 1))
+  check_function "$name" || true
+done < <(public_functions)
+[ "$defined" -gt 0 ] || fail "no function defined in the headers found"
+
+# The header pages and the C++ classes' pages, each with its example.
+for header in "${headers[@]}"; do
+  name=$(basename "$header")
+  p=$(page "$name")
+  [ -n "$p" ] || { fail "no page for the header $name"; continue; }
+  render "$p" | grep -qE '^ +Example$' || fail "$name.3 shows no example"
+done
+shopt -s nullglob
+for class in "$html"/classulmora_1_1sql_1_1*.html; do
+  grep -q '>Example<' "$class" || fail "$(basename "$class") shows no example"
+  grep -q "href=\"$(basename "$class")\"" "$html/index.html" || fail "index.html does not link $(basename "$class")"
+done
+shopt -u nullglob
 
 # The records and the groups of codes.
 for record in $(sed -nE 's/^typedef struct ([a-z_]+) \{.*/\1/p' "${headers[@]}" 2>/dev/null); do
@@ -148,4 +202,4 @@ MANPATH=$work/share/man MANWIDTH=80 man 3 sql__utils_add_str 2>/dev/null |
   grep -q 'sql__utils_add_str - ' || fail "man 3 sql__utils_add_str shows no page"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "check-reference: $functions functions, each with its page and its statuses"
+echo "check-reference: $functions exported and $defined header functions, each with its page"

@@ -125,7 +125,8 @@ void merge_sets() {
   if (st.ok()) st = page.add_row();
   if (st.ok()) st = page.set(0, 0, 7);
   // [merge]
-  if (st.ok()) st = all.merge(page);              // all holds copies of page's rows
+  // all holds copies of page's rows
+  if (st.ok()) st = all.merge(page);
   std::optional<int> first = all.get<int>(0, 0);  // 7; nothing for a null cell
   // [merge]
   expect(st.ok() && first == 7, "merge");
@@ -136,7 +137,8 @@ void with_exceptions() {
   // [check]
   try {
     sql::str text;
-    text.append("SELECT 1").check();                                    // throws on a failure
+    // each check() throws std::system_error on a failure
+    text.append("SELECT 1").check();
     sql::identifier t = sql::check_identifier("a-b", "table").check();  // throws
     (void)t;
   } catch (const std::system_error &e) {

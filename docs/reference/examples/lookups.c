@@ -43,8 +43,8 @@ static void get_asc_command(void) {
 static void get_asc_type(void) {
   // [get_asc_type]
   char type[ULMORA_SQL_ASC_TYPE_SIZE] = "";
-  int status = sql__utils_get_asc_type(1, SQL_TYPE_FLOAT, type);                 /* dialect 1 */
-  if (status == SQL_OK) printf("CREATE TABLE \"trips\" (\"spent\" %s)\n", type); /* FLOAT */
+  int status = sql__utils_get_asc_type(1, SQL_TYPE_FLOAT, type); /* dialect 1: "FLOAT" */
+  if (status == SQL_OK) printf("CREATE TABLE trips (spent %s)", type);
   if (sql__utils_get_asc_type(1, 99, type) == SQL_ERR_NO_TYPE) puts("no type 99");
   // [get_asc_type]
   expect(status == SQL_OK && strcmp(type, "FLOAT") == 0, "get_asc_type");
@@ -72,8 +72,10 @@ static void get_asc_op(void) {
 static void val_sql_id(void) {
   // [val_sql_id]
   char table[] = "  Trips ", column[] = "a-b";
-  int status = sql__utils_val_sql_id(table, "table");    /* SQL_OK: table is now "trips" */
-  int refused = sql__utils_val_sql_id(column, "column"); /* SQL_ERR_BAD_ID, logged */
+  /* SQL_OK: table is now "trips" */
+  int status = sql__utils_val_sql_id(table, "table");
+  /* SQL_ERR_BAD_ID, after the log line "column must consist of letters,digits,_ - a-b" */
+  int refused = sql__utils_val_sql_id(column, "column");
   // [val_sql_id]
   expect(status == SQL_OK && strcmp(table, "trips") == 0, "val_sql_id accepts");
   expect(refused == SQL_ERR_BAD_ID, "val_sql_id refuses");

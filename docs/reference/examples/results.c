@@ -28,8 +28,9 @@ static int one_row(sql_results *set, int id, const char *note) {
 
 static void build(void) {
   // [build]
-  sql_results set = {0};                                   /* C++: sql_results set{}; */
-  int status = sql_results_add_column(&set, SQL_TYPE_INT); /* the columns first */
+  sql_results set = {0}; /* C++: sql_results set{}; */
+  int status;
+  status = sql_results_add_column(&set, SQL_TYPE_INT); /* the columns first */
   if (status == SQL_OK) status = sql_results_add_column(&set, SQL_TYPE_LONG);
   if (status == SQL_OK) status = sql_results_add_row(&set); /* row 0, every cell null */
   if (status == SQL_OK) status = sql_results_set_int(&set, 0, 0, 42);

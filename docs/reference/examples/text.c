@@ -15,10 +15,12 @@ static void expect(int ok, const char *what) {
 
 static void add_str(void) {
   // [add_str]
-  sql_str sql = {0};                                                 /* C++: sql_str sql{}; */
-  int status = sql__utils_add_str(&sql, "SELECT \"city\" FROM ", 0); /* 0: the whole text */
-  if (status == SQL_OK) status = sql__utils_add_str(&sql, "\"trips\" AND MORE", 7);
-  if (status == SQL_OK) printf("%s (%d characters)\n", sql.s, sql.len);
+  sql_str sql = {0}; /* C++: sql_str sql{}; */
+  int status;
+  status = sql__utils_add_str(&sql, "SELECT city FROM ", 0); /* 0: the whole text */
+  if (status == SQL_OK) status = sql__utils_add_str(&sql, "trips AND MORE", 5);
+  if (status == SQL_OK)
+    printf("%s (%d characters)\n", sql.s, sql.len); /* SELECT city FROM trips */
   sql__utils_free_str(&sql);
   // [add_str]
   expect(status == SQL_OK && sql.s == NULL && sql.len == 0, "add_str");
