@@ -18,7 +18,7 @@
 ** `pkg-config --libs ulmora-sql` link its module. Every memory call takes the
 ** constant 1 as its flags and the caller's source position (file, line).
 **
-** @par Filling a record by hand
+** @par Example: filling a record by hand
 ** Every block that hangs off a record comes from here, so that the module's release
 ** can free it: a record value list with one long entry, released by
 ** sql__utils_free_rec(). A block of 1000 or less (#ULMORA_SQL_PTR_BOUND) is a

@@ -20,6 +20,9 @@
 ** message formatted from them in the record's own buffer. Nothing is allocated for
 ** it, and nothing is written to the module's log.
 **
+** @par Example: the error record of a refused value
+** @snippet bridge_sqlite.c error_record
+**
 ** @par Conversions
 ** A value goes into a cell by the cell's type, the result set's column type that the
 ** caller chose, never by the type that the database declares:

@@ -2,6 +2,8 @@
 ** @file sql_bridge.hpp
 ** @brief What the C++ forms of the database bridges share: the error record of a
 ** failed call, read through views. Included by sql_sqlite.hpp and sql_libpq.hpp.
+** @par Example
+** @snippet cpp_bridges.cpp sqlite
 */
 #ifndef ULMORA_SQL_BRIDGE_HPP
 #define ULMORA_SQL_BRIDGE_HPP
@@ -17,7 +19,9 @@ namespace sql {
 /** @brief What a failed call of a bridge tells beyond its status (sql_bridge_error): the
 ** row, the column and the rule of a refused value, or the database's own code and
 ** message. Filled by a call that is handed it and fails; as it was after a success. A
-** fresh one holds SQL_OK and no row or column. */
+** fresh one holds SQL_OK and no row or column.
+** @par Example
+** @snippet cpp_bridges.cpp sqlite */
 class bridge_error {
  public:
   /** The status of the failed call, its reason the rule (the database's failure). */

@@ -10,16 +10,10 @@
 ** are; the program links libpq itself: the CMake target UlmoraSQL::PostgreSQL and
 ** `pkg-config --cflags --libs ulmora-sql-libpq` add it to the module's.
 **
-** @par The loop
-** @code
-** const char *values[ULMORA_SQL_MAX_CONDS];
-** int done = 0, status =
-**     sql_libpq_where_params(&where, SQL_WHERE_DOLLAR, 1, values, ULMORA_SQL_MAX_CONDS);
-** PGresult *res = PQexecParams(conn, sql.s, where.num_values, NULL, values, NULL, NULL, 0);
-** for (int from = 0; status == SQL_OK && !done; from += 100) // set: its columns added
-**   status = sql_libpq_fetch(res, from, 100, &set, &done);
-** PQclear(res);
-** @endcode
+** @par Example: the loop
+** The statement sql and its clause's values where, as sql_where_append() wrote them;
+** the set has its columns:
+** @snippet bridge_libpq.c fetch
 **
 ** @par Parameters
 ** libpq reads `$1`, `$2`, ... only, so a clause rendered in another style is refused.
@@ -33,6 +27,7 @@
 ** as "NaN", the infinities as "Infinity" and "-Infinity"), an #SQL_TYPE_LONG entry the
 ** text at raw, which ends at len. An entry has no null flag: only a long entry without
 ** a buffer (raw null) is NULL.
+** @snippet bridge_libpq.c rec_params
 **
 ** @par Fetching
 ** sql_libpq_fetch() appends the rows [from, from + n) of a result in text format (the

@@ -9,14 +9,9 @@
 ** and failures are the C bridge's (sql_libpq.h): each call answers a status whose
 ** reason names the rule, and fills a caller's bridge_error, when given, with the row,
 ** the column or libpq's own status and message.
-** @code
-** const char *params[ULMORA_SQL_MAX_CONDS];
-** sql::status st = sql::libpq::params(values, sql::placeholder::dollar, 1, params);
-** PGresult *res = PQexecParams(conn, text.c_str(), values.size(), nullptr, params,
-**                              nullptr, nullptr, 0);
-** sql::result<bool> done = sql::libpq::fetch(res, 0, PQntuples(res), set);
-** PQclear(res);
-** @endcode
+** @par Example
+** text holds a statement and its clause, whose values are in values:
+** @snippet cpp_libpq.cpp libpq
 */
 #ifndef ULMORA_SQL_LIBPQ_HPP
 #define ULMORA_SQL_LIBPQ_HPP

@@ -12,18 +12,11 @@
 ** services' module, as the CMake target UlmoraSQL::SQL and
 ** `pkg-config --libs ulmora-sql` do.
 **
-** @par How a set is built
-** @code
-** sql_results set = {0};
-** sql_results_add_column(&set, SQL_TYPE_INT);      columns first, before any row
-** sql_results_add_column(&set, SQL_TYPE_LONG);
-** sql_results_reserve(&set, 100);                  optional: room for 100 rows
-** sql_results_add_row(&set);                       row num_rows - 1, every cell null
-** sql_results_set_int(&set, 0, 0, 42);
-** sql_results_set_text(&set, 0, 1, "a note", 6);
-** ...
-** sql__utils_free_results(&set);                   the module releases it
-** @endcode
+** @par Example: how a set is built
+** Columns first, before any row; then each row, every cell null until it is set;
+** sql_results_reserve() gives room for rows ahead. An empty set is `= {0}` in C and
+** `{}` in C++, where `= {0}` warns (-Wmissing-field-initializers).
+** @snippet results.c build
 **
 ** @par Cells
 ** - #SQL_TYPE_INT and #SQL_TYPE_INT_ALT hold an int, #SQL_TYPE_FLOAT a double:

@@ -10,15 +10,11 @@
 ** are; the program links SQLite itself: the CMake target UlmoraSQL::SQLite and
 ** `pkg-config --cflags --libs ulmora-sql-sqlite` add it to the module's.
 **
-** @par The loop
-** Each fetch appends to the set, so pages of rows are fetched into one set:
-** @code
-** sqlite3_stmt *stmt; // prepared from a statement and its sql_where_append() clause
-** sql_results set = {0};
-** int done = 0, status = sql_sqlite_bind_where(stmt, &where, SQL_WHERE_DOLLAR, 1);
-** if (status == SQL_OK) status = sql_results_add_column(&set, SQL_TYPE_INT); // ...
-** while (status == SQL_OK && !done) status = sql_sqlite_fetch(stmt, &set, 100, &done);
-** @endcode
+** @par Example: the loop
+** Each fetch appends to the set, so pages of rows are fetched into one set. Here stmt
+** is prepared from a statement and its clause, which sql_where_append() wrote with
+** its values in where:
+** @snippet bridge_sqlite.c fetch
 **
 ** @par Binding
 ** The values of a clause go to the placeholders that sql_where_append() wrote, in the
@@ -31,6 +27,7 @@
 ** #SQL_TYPE_INT or #SQL_TYPE_INT_ALT entry i as an integer, an #SQL_TYPE_LONG entry the
 ** len bytes at raw as a text. An entry has no null flag: only a long entry without a
 ** buffer (raw null) binds NULL.
+** @snippet bridge_sqlite.c bind_rec
 **
 ** @par Fetching
 ** sql_sqlite_fetch() steps the statement and appends each row to a result set whose

@@ -9,16 +9,9 @@
 ** failures are the C bridge's (sql_sqlite.h): each call answers a status whose reason
 ** names the rule, and fills a caller's bridge_error, when given, with the row, the
 ** column or SQLite's own code and message.
-** @code
-** sql::results set;                     // its columns added, no rows
-** sql::bridge_error err;
-** sql::status st = sql::sqlite::bind(stmt, values, sql::placeholder::dollar, 1, &err);
-** for (bool done = false; st.ok() && !done;) { // each page appended to the set
-**   sql::result<bool> more = sql::sqlite::fetch(stmt, set, 100, &err);
-**   st = more.status();
-**   done = more.value_or(true);
-** }
-** @endcode
+** @par Example
+** stmt is prepared from a statement and its clause, whose values are in values:
+** @snippet cpp_bridges.cpp sqlite
 */
 #ifndef ULMORA_SQL_SQLITE_HPP
 #define ULMORA_SQL_SQLITE_HPP

@@ -22,6 +22,13 @@
 ** database through that database's own library and uses this module for the words,
 ** names and records around its queries.
 **
+** @par Example
+** A name checked, then a search built from it (the WHERE renderer of sql_where.h
+** writes it as SQL):
+** @snippet lookups.c val_sql_id
+** @snippet search.c build_ascii_cond
+** A whole program is `examples/sql_example.c` in the documentation directory.
+**
 ** @par Calling order
 ** Any function may be called at any time, in any order; sql__utils_init() is kept
 ** for callers that call it first, and changes no answer. Nothing happens at load or
@@ -392,7 +399,8 @@ typedef struct sql_raw {
 ** A CHAR cell is 65 bytes that the module moves as they stand: a merge copies every
 ** byte of every cell and never reads one as text, so it needs no terminator in them
 ** and keeps whatever follows one. The cell is the producer's and reader's to agree
-** on; the usual form, which the example writes and reads, is a text of at most 64
+** on; the usual form, which `examples/sql_example.c` in the documentation directory writes
+** and reads, is a text of at most 64
 ** characters terminated within the 65 bytes, and what follows its terminator is
 ** then carried along unread. */
 typedef struct sql_col {
@@ -546,7 +554,8 @@ ULMORA_SQL_API int sql__utils_get_asc_command(int command, char *asc_command_p)
 ** constant names it. Dialect 0: "VARCHAR2", "NUMBER(16,8)", "NUMBER", "LONG",
 ** "NUMBER"; dialect 1: "VARCHAR", "FLOAT", "INT", "TEXT", "INT" (#SQL_TYPE_CHAR to
 ** #SQL_TYPE_INT_ALT). PostgreSQL knows none of dialect 0's names; dialect 1 gives
-** names that SQLite and PostgreSQL both accept, as the example shows against both
+** names that SQLite and PostgreSQL both accept, as `examples/sql_example.c` in the
+** documentation directory shows against both
 ** (it writes VARCHAR(64) for a CHAR column).
 ** @param dialect 0 or 1
 ** @param type an SQL_TYPE_* code

@@ -20,6 +20,10 @@
 ** a status with a value), marked [[nodiscard]]. A status converts to std::error_code
 ** of the module's category(), whose value is the module's code (SQL_ERR_*), so a
 ** caller may compare it with an errc or turn it into a std::system_error.
+**
+** @par Example
+** @snippet cpp_layer.cpp search
+** A whole program is `examples/sql_example.cpp` in the documentation directory.
 */
 #ifndef ULMORA_SQL_UTILS_HPP
 #define ULMORA_SQL_UTILS_HPP
@@ -138,7 +142,9 @@ inline std::error_code make_error_code(errc code) noexcept {
 **
 ** [[nodiscard]]: a status left unread is a warning. It converts to std::error_code;
 ** check() throws it as std::system_error, the reason in what(), for a caller who
-** wants exceptions. Two statuses compare by their codes alone. */
+** wants exceptions. Two statuses compare by their codes alone.
+** @par Example
+** @snippet cpp_layer.cpp status */
 class [[nodiscard]] status {
  public:
   /** Success. */
@@ -166,7 +172,9 @@ class [[nodiscard]] status {
   operator std::error_code() const noexcept { return error_code(); }
 #if ULMORA_SQL_CPP_EXCEPTIONS
   /** Throws std::system_error with error_code() and the reason unless the status is
-  ** SQL_OK: the one function of the layer that throws, for a caller who asks for it. */
+  ** SQL_OK: the one function of the layer that throws, for a caller who asks for it.
+  ** @par Example
+  ** @snippet cpp_layer.cpp check */
   void check() const {
     if (!ok()) throw std::system_error(error_code(), reason());
   }
@@ -185,7 +193,9 @@ class [[nodiscard]] status {
 ** value type's default, so value() is always safe to read. Read from a temporary
 ** result, value(), operator* and check() answer the value itself, moved out of it,
 ** and operator-> is not offered: nothing of a temporary outlives it.
-** @tparam T the value's type, default-constructible */
+** @tparam T the value's type, default-constructible
+** @par Example
+** @snippet cpp_layer.cpp result */
 template <class T>
 class [[nodiscard]] result {
  public:
@@ -325,7 +335,9 @@ struct fixed_access;
 ** terminated: what the reverse lookups and the identifier check answer. It offers no
 ** view of a temporary (view() and the conversion are deleted for one), so that no view
 ** outlives the text it shows.
-** @tparam N the buffer's bytes, terminator included */
+** @tparam N the buffer's bytes, terminator included
+** @par Example
+** @snippet cpp_layer.cpp result */
 template <std::size_t N>
 class fixed_string {
  public:
@@ -373,7 +385,9 @@ using op_string = fixed_string<ULMORA_SQL_ASC_OP_SIZE>;
 /** @brief An SQL identifier accepted by the module, in its normal form (trimmed,
 ** lowered, 1 to 18 letters, digits or "_"). Only check_identifier() makes a
 ** non-empty one, so a name of this type has passed the check; the search builders
-** take names of this type only. */
+** take names of this type only.
+** @par Example
+** @snippet cpp_layer.cpp status */
 class identifier : public fixed_string<ULMORA_SQL_ID_MAX_LEN + 1> {
  public:
   /** @brief The empty name, which no builder accepts. */
@@ -540,7 +554,9 @@ inline char *duplicate(std::string_view text) noexcept {
 }
 
 /** @brief A move-only owner of a block from the services, which it gives back when it
-** ends. */
+** ends.
+** @par Example
+** @snippet cpp_layer.cpp buffer */
 class buffer {
  public:
   /** No block. */
@@ -808,7 +824,9 @@ class where_values;
 class fetch;
 class rec;
 
-/** @brief An SQL text buffer (sql_str) that frees its block when it ends. */
+/** @brief An SQL text buffer (sql_str) that frees its block when it ends.
+** @par Example
+** @snippet cpp_layer.cpp str */
 class str : public detail::owner<sql_str> {
  public:
   using owner::owner;
@@ -914,7 +932,9 @@ class str : public detail::owner<sql_str> {
 };
 
 /** @brief A search (sql_search): up to 20 conditions, built from checked names. It
-** owns no memory; its release empties it. */
+** owns no memory; its release empties it.
+** @par Example
+** @snippet cpp_layer.cpp search */
 class search : public detail::owner<sql_search> {
  public:
   using owner::owner;
@@ -993,7 +1013,9 @@ class search : public detail::owner<sql_search> {
 /** @brief The values that a WHERE clause binds, in placeholder order (sql_where):
 ** each a terminated text of the record's own, a LIKE value as its pattern. It holds
 ** no pointer and owns no block, so it may be copied and kept after the search
-** changes. */
+** changes.
+** @par Example
+** @snippet cpp_layer.cpp search */
 class where_values {
  public:
   /** No values. */
@@ -1028,7 +1050,9 @@ inline status str::append_where(const search &conditions, placeholder style, int
                              first, values.get());
 }
 
-/** @brief A fetch attribute list (sql_fetch) that frees its array when it ends. */
+/** @brief A fetch attribute list (sql_fetch) that frees its array when it ends.
+** @par Example
+** @snippet cpp_layer.cpp fetch */
 class fetch
     : public detail::list<sql_fetch, sql_fetch_attr, &sql_fetch::attrs, &sql_fetch::num_attrs> {
  public:
@@ -1048,7 +1072,9 @@ class fetch
 };
 
 /** @brief A record value list (sql_rec) that frees its entries' long buffers and its
-** array when it ends. */
+** array when it ends.
+** @par Example
+** @snippet cpp_layer.cpp rec */
 class rec : public detail::list<sql_rec, sql_rec_val, &sql_rec::vals, &sql_rec::num_vals> {
  public:
   using list::list;
@@ -1080,7 +1106,9 @@ inline status str::append_rec_assignments(const rec &entries, placeholder style,
 
 class results;
 
-/** @brief One row of a result set, to read. Valid while the set is not changed. */
+/** @brief One row of a result set, to read. Valid while the set is not changed.
+** @par Example
+** @snippet cpp_layer.cpp results */
 class row_view {
  public:
   /** @brief A row of a set.
@@ -1106,7 +1134,9 @@ class row_view {
   int index_;
 };
 
-/** @brief Steps through the rows of a result set, for range-for. */
+/** @brief Steps through the rows of a result set, for range-for.
+** @par Example
+** @snippet cpp_layer.cpp results */
 class row_iterator {
  public:
   using iterator_category = std::forward_iterator_tag; /**< a forward iterator */
@@ -1162,7 +1192,10 @@ class row_iterator {
 ** Cells are typed: int in integer and integer_alt columns, double in floating ones,
 ** text in character (up to 64 bytes) and long_text ones; a value of another type is
 ** refused. Every refusal carries the builder's reason (status::reason()). Its
-** buffers come from the services, so the module's merge and release work on it. */
+** buffers come from the services, so the module's merge and release work on it.
+** @par Example
+** @snippet cpp_layer.cpp results
+** @snippet cpp_layer.cpp merge */
 class results : public detail::owner<sql_results> {
  public:
   using owner::get; /* the record, beside the cells' get<T>() */

@@ -21,12 +21,16 @@
 ** @endcode
 ** The operator texts are the module's (sql__utils_get_asc_op()).
 **
+** @par Example
+** @snippet search.c where_append
+**
 ** @par Refusals
 ** Each function answers a status; its second form, named with _why, takes a last
 ** argument `const char **why` and on a refusal, when why is not null, stores there a
 ** short constant text that names the argument and the rule ("more than 20
 ** conditions", "placeholders count from 1", "the text could not grow"). On success
 ** *why is not written. The first form is the second with why null.
+** @snippet search.c where_why
 **
 ** @par Names
 ** Every name is written between double quotes, a double quote in it doubled, so
@@ -398,7 +402,11 @@ ULMORA_SQL_INLINE int sql_where_append_why(sql_str *sql, const sql_search *searc
 ** #SQL_ERR_NO_MEMORY when the text cannot grow (with the module's report). On a
 ** failure the text is as it was before the call (its block may have grown) and
 ** where, when it is a usable pointer, holds no values, whichever argument was
-** refused. */
+** refused.
+** @par Example
+** @snippet search.c where_append
+** @sa sql__utils_build_ascii_cond(), sql__utils_build_field_cond(),
+** sql_where_add_name(), sql_sqlite_bind_where(), sql_libpq_where_params() */
 ULMORA_SQL_INLINE int sql_where_append(sql_str *sql, const sql_search *search, int style,
                                        int first, sql_where *where) {
   return sql_where_append_why(sql, search, style, first, where, ULMORA_SQL_NULL);
@@ -435,6 +443,9 @@ ULMORA_SQL_INLINE int sql_where_append(sql_str *sql, const sql_search *search, i
 ** report). On any failure the text is as it was before the call (its block may have
 ** grown). Each has a second form, named with _why, that also answers a short reason
 ** for a failure in *why when why is not null (on success *why is not written).
+**
+** @par Example: an INSERT from a record value list
+** @snippet search.c where_parts
 ** @{ */
 
 /** @cond */

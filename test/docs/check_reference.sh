@@ -160,7 +160,7 @@ for header in "${headers[@]}"; do
   name=$(basename "$header")
   p=$(page "$name")
   [ -n "$p" ] || { fail "no page for the header $name"; continue; }
-  render "$p" | grep -qE '^ +Example$' || fail "$name.3 shows no example"
+  render "$p" | grep -qE '^ +Example' || fail "$name.3 shows no example"
 done
 shopt -s nullglob
 for class in "$html"/classulmora_1_1sql_1_1*.html; do

@@ -102,6 +102,16 @@ void rec_list() {
   expect(st.ok() && text.view() == "\"note\"", "rec");
 }
 
+void block() {
+  // [buffer]
+  sql::buffer block = sql::buffer::make(64);  // from gen__mem_malloc, freed when it ends
+  if (block) std::memcpy(block.get(), "a note", 7);
+  char *copy = sql::duplicate("a long note");  // what a long cell or entry owns
+  sql::deallocate(copy);                       // or handed to a record, which frees it
+  // [buffer]
+  expect(block && block.size() == 64, "buffer");
+}
+
 void result_set() {
   // [results]
   sql::results set;  // columns first, then rows
@@ -157,6 +167,7 @@ int main() {
   search_and_where();
   fetch_and_rec();
   rec_list();
+  block();
   result_set();
   merge_sets();
 #if ULMORA_SQL_CPP_EXCEPTIONS

@@ -91,18 +91,19 @@ static void free_fetch(void) {
 }
 
 static void free_rec(void) {
-  int status = SQL_OK;
   // [free_rec]
   sql_rec rec = {0};
+  int status = SQL_ERR_NO_MEMORY;
   rec.vals = gen__mem_malloc(sizeof *rec.vals, 1, __FILE__, __LINE__);
-  if (!sql_ptr_ok(rec.vals)) return; /* the services' failure: 1000 or less */
-  memset(rec.vals, 0, sizeof *rec.vals);
-  strcpy(rec.vals[0].name, "note");
-  rec.vals[0].type = SQL_TYPE_LONG;
-  rec.vals[0].raw = gen__str_dup_fn("a long note", __FILE__, __LINE__); /* or null */
-  rec.vals[0].len = 11;
-  rec.num_vals = rec.max_vals = 1;
-  status = sql__utils_free_rec(&rec); /* frees the text, then the array */
+  if (sql_ptr_ok(rec.vals)) { /* 1000 or less is a failure, not only null */
+    memset(rec.vals, 0, sizeof *rec.vals);
+    strcpy(rec.vals[0].name, "note");
+    rec.vals[0].type = SQL_TYPE_LONG;
+    rec.vals[0].raw = gen__str_dup_fn("a long note", __FILE__, __LINE__); /* or null */
+    rec.vals[0].len = 11;
+    rec.num_vals = rec.max_vals = 1;
+    status = sql__utils_free_rec(&rec); /* frees the text, then the array */
+  }
   // [free_rec]
   expect(status == SQL_OK && rec.vals == NULL && rec.num_vals == 0, "free_rec");
 }
