@@ -50,6 +50,10 @@
 ** reusable, safe to release again. A copy treats its target as empty and
 ** overwrites it without releasing what it held.
 **
+** An empty record is all zero: `= {0}` in C, `{}` in C++, where `= {0}` warns
+** (-Wmissing-field-initializers). In C++:
+** @snippet cpp_layer.cpp c_records
+**
 ** @par Allocations
 ** The module takes an answer of 1000 or less from the low-level services'
 ** allocation, reallocation or string duplicate as a failure, not only null

@@ -19,6 +19,21 @@ void expect(bool ok, const char *what) {
   }
 }
 
+void c_records() {
+  // [c_records]
+  sql_str sql{};  // all zero, as = {0} is in C
+  sql_search search{};
+  sql_results set{};
+  int status = sql__utils_add_str(&sql, "SELECT 1", 0);
+  if (status == SQL_OK)
+    status = sql__utils_build_ascii_cond("trips", "city", "Bern", SQL_OP_EQ, &search);
+  if (status == SQL_OK) status = sql_results_add_column(&set, SQL_TYPE_INT);
+  sql__utils_free_results(&set);
+  sql__utils_free_str(&sql);
+  // [c_records]
+  expect(status == SQL_OK && search.num_conds == 1, "c_records");
+}
+
 void status_and_result() {
   // [status]
   sql::result<sql::identifier> table = sql::check_identifier(" Trips ", "table");
@@ -161,6 +176,7 @@ void with_exceptions() {
 }  // namespace
 
 int main() {
+  c_records();
   status_and_result();
   result_value();
   text_buffer();
