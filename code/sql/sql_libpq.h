@@ -144,7 +144,8 @@ ULMORA_SQL_INLINE int sql_libpq_fetch_check(const PGresult *res, int from, int n
 ** @param text the text: len bytes, as PQgetvalue() and PQgetlength() give them
 ** @param len its length
 ** @param value receives the integer
-** @return null, or the reason of a refusal */
+** @return null, or the reason of a refusal
+** @sa sql_libpq_parse_double(), sql_libpq_fetch() */
 ULMORA_SQL_INLINE const char *sql_libpq_parse_integer(const char *text, size_t len,
                                                       int64_t *value) {
   const uint64_t beyond = UINT64_C(1) << 40; /* beyond 32 bits, and far from 64 */
@@ -170,7 +171,8 @@ ULMORA_SQL_INLINE const char *sql_libpq_parse_integer(const char *text, size_t l
 ** give them
 ** @param len its length
 ** @param value receives the number
-** @return null, or the reason of a refusal */
+** @return null, or the reason of a refusal
+** @sa sql_libpq_parse_integer(), sql_libpq_fetch() */
 ULMORA_SQL_INLINE const char *sql_libpq_parse_double(const char *text, size_t len,
                                                      double *value) {
   char local[64];
@@ -288,7 +290,8 @@ ULMORA_SQL_INLINE int sql_libpq_where_params_why(const sql_where *where, int sty
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a style other than #SQL_WHERE_DOLLAR, a pointer
 ** that fails the pointer rule, a record counting a negative number of values or more
 ** than #ULMORA_SQL_MAX_CONDS, a first below 1, and an array without room for the
-** values; values is then as it was. */
+** values; values is then as it was.
+** @sa sql_where_append(), sql_libpq_rec_params(), sql_libpq_fetch() */
 ULMORA_SQL_INLINE int sql_libpq_where_params(const sql_where *where, int style, int first,
                                              const char **values, int room) {
   return sql_libpq_where_params_why(where, style, first, values, room, ULMORA_SQL_NULL);
@@ -351,7 +354,8 @@ ULMORA_SQL_INLINE int sql_libpq_rec_params_why(const sql_rec *rec, int first,
 ** counting a negative number of entries, a first below 1, an array without room for
 ** the entries, an entry of no type, a character entry without a terminator in its
 ** 65 bytes, and a long entry of a negative len or whose text holds a zero byte or
-** does not end at len. After a refusal the array's entries are not to be used. */
+** does not end at len. After a refusal the array's entries are not to be used.
+** @sa sql_where_add_rec_values(), sql_libpq_where_params() */
 ULMORA_SQL_INLINE int sql_libpq_rec_params(const sql_rec *rec, int first, const char **values,
                                            int room, sql_libpq_number *numbers) {
   return sql_libpq_rec_params_why(rec, first, values, room, numbers, ULMORA_SQL_NULL);
@@ -397,7 +401,8 @@ ULMORA_SQL_INLINE int sql_libpq_fetch_why(const PGresult *res, int from, int n,
 ** beyond the result, a set of another number of columns, and a value that its cell
 ** does not take; #SQL_ERR_NO_MEMORY when the set cannot grow or a
 ** text cannot be copied; #SQL_ERR_DATABASE for a failed result (PGRES_FATAL_ERROR,
-** PGRES_BAD_RESPONSE). After a failure the set holds exactly its rows of before the call. */
+** PGRES_BAD_RESPONSE). After a failure the set holds exactly its rows of before the call.
+** @sa sql_libpq_where_params(), sql_results_add_column(), sql__utils_merge_results(), sql__utils_free_results() */
 ULMORA_SQL_INLINE int sql_libpq_fetch(const PGresult *res, int from, int n, sql_results *set,
                                       int *done_p) {
   return sql_libpq_fetch_why(res, from, n, set, done_p, ULMORA_SQL_NULL);

@@ -239,7 +239,8 @@ ULMORA_SQL_INLINE int sql_results_add_column_why(sql_results *set, int type, con
 ** @param set the set
 ** @param type an SQL_TYPE_* code
 ** @return #SQL_OK; #SQL_ERR_INTERNAL once the set has rows, for a code of no type,
-** or a damaged set; #SQL_ERR_NO_MEMORY (the set keeps its columns). */
+** or a damaged set; #SQL_ERR_NO_MEMORY (the set keeps its columns).
+** @sa sql_results_add_columns(), sql_results_add_row(), sql_results_reserve(), sql__utils_free_results() */
 ULMORA_SQL_INLINE int sql_results_add_column(sql_results *set, int type) {
   return sql_results_add_column_why(set, type, ULMORA_SQL_NULL);
 }
@@ -267,7 +268,8 @@ ULMORA_SQL_INLINE int sql_results_add_columns_why(sql_results *set, const sql_fe
 ** @return #SQL_OK (nothing added for a list of no attributes); #SQL_ERR_INTERNAL for a
 ** list that fails the pointer rule, counts a negative number of attributes or counts
 ** attributes without their array, an attribute of no column type, and as
-** sql_results_add_column(); #SQL_ERR_NO_MEMORY. */
+** sql_results_add_column(); #SQL_ERR_NO_MEMORY.
+** @sa sql_results_add_column(), sql__utils_copy_fetch(), sql_where_add_columns() */
 ULMORA_SQL_INLINE int sql_results_add_columns(sql_results *set, const sql_fetch *fetch) {
   return sql_results_add_columns_why(set, fetch, ULMORA_SQL_NULL);
 }
@@ -283,7 +285,8 @@ ULMORA_SQL_INLINE int sql_results_reserve_why(sql_results *set, int rows, const 
 ** @param set the set
 ** @param rows the rows to make room for
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a damaged set; #SQL_ERR_NO_MEMORY (max_rows
-** as it was; columns before the failing one may have more room than it says). */
+** as it was; columns before the failing one may have more room than it says).
+** @sa sql_results_add_row(), sql__utils_merge_results() */
 ULMORA_SQL_INLINE int sql_results_reserve(sql_results *set, int rows) {
   return sql_results_reserve_why(set, rows, ULMORA_SQL_NULL);
 }
@@ -307,7 +310,8 @@ ULMORA_SQL_INLINE int sql_results_add_row_why(sql_results *set, const char **why
 ** When the set has no room for it, the room doubles (8 rows at first).
 ** @param set the set
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a set holding INT_MAX rows or a damaged
-** set; #SQL_ERR_NO_MEMORY (the set holds the rows it had). */
+** set; #SQL_ERR_NO_MEMORY (the set holds the rows it had).
+** @sa sql_results_add_column(), sql_results_reserve(), sql_results_set_int(), sql_results_set_text() */
 ULMORA_SQL_INLINE int sql_results_add_row(sql_results *set) {
   return sql_results_add_row_why(set, ULMORA_SQL_NULL);
 }
@@ -360,7 +364,8 @@ ULMORA_SQL_INLINE int sql_results_set_text_why(sql_results *set, int row, int co
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a cell the set does not hold, a column of
 ** another type, a text that holds a zero byte, is longer than the cell takes, or is
 ** null with bytes; #SQL_ERR_NO_MEMORY when the copy cannot be made. After a failure
-** the cell is as it was. */
+** the cell is as it was.
+** @sa sql_results_get_text(), sql_results_set_null(), sql_results_set_int() */
 ULMORA_SQL_INLINE int sql_results_set_text(sql_results *set, int row, int col, const char *text,
                                            size_t len) {
   return sql_results_set_text_why(set, row, col, text, len, ULMORA_SQL_NULL);
@@ -382,7 +387,8 @@ ULMORA_SQL_INLINE int sql_results_set_int_why(sql_results *set, int row, int col
 ** @param col the column
 ** @param value the value
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a cell the set does not hold or a column of
-** another type (the cell as it was). */
+** another type (the cell as it was).
+** @sa sql_results_get_int(), sql_results_set_double(), sql_results_set_null() */
 ULMORA_SQL_INLINE int sql_results_set_int(sql_results *set, int row, int col, int value) {
   return sql_results_set_int_why(set, row, col, value, ULMORA_SQL_NULL);
 }
@@ -402,7 +408,8 @@ ULMORA_SQL_INLINE int sql_results_set_double_why(sql_results *set, int row, int 
 ** @param row the row
 ** @param col the column
 ** @param value the value
-** @return as sql_results_set_int(). */
+** @return as sql_results_set_int().
+** @sa sql_results_get_double(), sql_results_set_int(), sql_results_set_null() */
 ULMORA_SQL_INLINE int sql_results_set_double(sql_results *set, int row, int col, double value) {
   return sql_results_set_double_why(set, row, col, value, ULMORA_SQL_NULL);
 }
@@ -425,7 +432,8 @@ ULMORA_SQL_INLINE int sql_results_set_null_why(sql_results *set, int row, int co
 ** @param row the row
 ** @param col the column
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a cell the set does not hold, or one of a
-** column whose code is no type. */
+** column whose code is no type.
+** @sa sql_results_is_null(), sql_results_set_int(), sql_results_set_text() */
 ULMORA_SQL_INLINE int sql_results_set_null(sql_results *set, int row, int col) {
   return sql_results_set_null_why(set, row, col, ULMORA_SQL_NULL);
 }
@@ -441,7 +449,8 @@ ULMORA_SQL_INLINE int sql_results_set_null(sql_results *set, int row, int col) {
 ** @param row the row
 ** @param col the column
 ** @return 1 for a null cell and for a cell that the set does not hold (a column
-** whose code is no type holds none); 0 for a cell with a value */
+** whose code is no type holds none); 0 for a cell with a value
+** @sa sql_results_set_null(), sql_results_get_int(), sql_results_get_text() */
 ULMORA_SQL_INLINE int sql_results_is_null(const sql_results *set, int row, int col) {
   const void *cell;
   return sql_results_read(set, row, col, SQL_RESULTS_ANY, &cell, ULMORA_SQL_NULL) != SQL_OK ||
@@ -485,7 +494,8 @@ ULMORA_SQL_INLINE int sql_results_get_text_why(const sql_results *set, int row, 
 ** @param len receives its length (0 when the text is null), when not null
 ** @return #SQL_OK, also for a null cell; #SQL_ERR_INTERNAL for a cell the set does
 ** not hold, a column of another type, or a text pointer that fails the pointer
-** rule */
+** rule
+** @sa sql_results_set_text(), sql_results_is_null() */
 ULMORA_SQL_INLINE int sql_results_get_text(const sql_results *set, int row, int col,
                                            const char **text, size_t *len) {
   return sql_results_get_text_why(set, row, col, text, len, ULMORA_SQL_NULL);
@@ -509,7 +519,8 @@ ULMORA_SQL_INLINE int sql_results_get_int_why(const sql_results *set, int row, i
 ** @param value receives the value; 0 for a null cell and after a refusal
 ** @return #SQL_OK, also for a null cell (tell it from a 0 by sql_results_is_null());
 ** #SQL_ERR_INTERNAL for a cell the set does not hold, a column of another type, or
-** a value pointer that fails the pointer rule */
+** a value pointer that fails the pointer rule
+** @sa sql_results_set_int(), sql_results_is_null() */
 ULMORA_SQL_INLINE int sql_results_get_int(const sql_results *set, int row, int col,
                                           int *value) {
   return sql_results_get_int_why(set, row, col, value, ULMORA_SQL_NULL);
@@ -531,7 +542,8 @@ ULMORA_SQL_INLINE int sql_results_get_double_why(const sql_results *set, int row
 ** @param row the row
 ** @param col the column
 ** @param value receives the value; 0.0 for a null cell and after a refusal
-** @return as sql_results_get_int() */
+** @return as sql_results_get_int()
+** @sa sql_results_set_double(), sql_results_is_null() */
 ULMORA_SQL_INLINE int sql_results_get_double(const sql_results *set, int row, int col,
                                              double *value) {
   return sql_results_get_double_why(set, row, col, value, ULMORA_SQL_NULL);

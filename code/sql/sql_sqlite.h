@@ -233,7 +233,8 @@ ULMORA_SQL_INLINE int sql_sqlite_bind_where_why(sqlite3_stmt *stmt, const sql_wh
 ** style, a first below 1 or without room for the numbers, and a named placeholder
 ** that the statement does not have; #SQL_ERR_DATABASE when SQLite refuses a bind (a
 ** `?` beyond the statement's, a text beyond its length limit, its memory). Values
-** bound before a failure stay bound. */
+** bound before a failure stay bound.
+** @sa sql_where_append(), sql_sqlite_bind_rec(), sql_sqlite_fetch() */
 ULMORA_SQL_INLINE int sql_sqlite_bind_where(sqlite3_stmt *stmt, const sql_where *where,
                                             int style, int first) {
   return sql_sqlite_bind_where_why(stmt, where, style, first, ULMORA_SQL_NULL);
@@ -265,7 +266,8 @@ ULMORA_SQL_INLINE int sql_sqlite_bind_rec_why(sqlite3_stmt *stmt, const sql_rec 
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for what sql_sqlite_bind_where() refuses, an entry
 ** array that fails the pointer rule, an entry of no type, a character entry without a
 ** terminator in its 65 bytes, a long entry of a negative len; #SQL_ERR_DATABASE when
-** SQLite refuses a bind. Entries bound before a failure stay bound. */
+** SQLite refuses a bind. Entries bound before a failure stay bound.
+** @sa sql_where_add_rec_values(), sql_sqlite_bind_where(), sql__utils_free_rec() */
 ULMORA_SQL_INLINE int sql_sqlite_bind_rec(sqlite3_stmt *stmt, const sql_rec *rec, int style,
                                           int first) {
   return sql_sqlite_bind_rec_why(stmt, rec, style, first, ULMORA_SQL_NULL);
@@ -317,7 +319,8 @@ ULMORA_SQL_INLINE int sql_sqlite_fetch_why(sqlite3_stmt *stmt, sql_results *set,
 ** value that its cell does not take; #SQL_ERR_NO_MEMORY when the
 ** set cannot grow or a text cannot be copied; #SQL_ERR_DATABASE when a step fails
 ** (a constraint, SQLite's memory). After a failure the set holds exactly its rows of
-** before the call. */
+** before the call.
+** @sa sql_sqlite_bind_where(), sql_results_add_column(), sql__utils_merge_results(), sql__utils_free_results() */
 ULMORA_SQL_INLINE int sql_sqlite_fetch(sqlite3_stmt *stmt, sql_results *set, int max_rows,
                                        int *done_p) {
   return sql_sqlite_fetch_why(stmt, set, max_rows, done_p, ULMORA_SQL_NULL);

@@ -23,10 +23,9 @@
 ** names and records around its queries.
 **
 ** @par Example
-** A name checked, then a search built from it (the WHERE renderer of sql_where.h
-** writes it as SQL):
-** @snippet lookups.c val_sql_id
-** @snippet search.c build_ascii_cond
+** A name checked, then a search and a statement built with it (sql_where.h writes
+** the search as a WHERE clause whose values are bound):
+** @snippet search.c overview
 ** A whole program is `examples/sql_example.c` in the documentation directory.
 **
 ** @par Calling order
@@ -203,7 +202,8 @@ extern "C" {
 ** freed. Defined here, not exported by the module, so it works with any module of
 ** the same major version.
 ** @param status any number
-** @return the text of that status; "unknown status" for any other number */
+** @return the text of that status; "unknown status" for any other number
+** @sa sql_ptr_ok() */
 ULMORA_SQL_INLINE const char *sql_status_text(int status) {
   switch (status) {
     case SQL_OK:
@@ -343,7 +343,8 @@ ULMORA_SQL_INLINE int sql_refuse(const char **why, const char *reason, int statu
 /** Whether a pointer is usable by the pointer rule: its value is above
 ** #ULMORA_SQL_PTR_BOUND.
 ** @param p any pointer
-** @return 1 when usable, 0 otherwise */
+** @return 1 when usable, 0 otherwise
+** @sa sql_status_text() */
 ULMORA_SQL_INLINE int sql_ptr_ok(const void *p) {
 #ifdef __cplusplus
   return reinterpret_cast<uintptr_t>(p) > ULMORA_SQL_PTR_BOUND;
@@ -422,7 +423,8 @@ typedef struct sql_col {
 ** #SQL_TYPE_LONG an sql_raw. The module lays out, grows and copies cells by the same
 ** widths. Defined here, not exported by the module.
 ** @param type a column type code (SQL_TYPE_*)
-** @return the cell's size in bytes; 0 for a code of no type, which a merge refuses */
+** @return the cell's size in bytes; 0 for a code of no type, which a merge refuses
+** @sa sql__utils_get_asc_type(), sql_results_add_column(), sql__utils_merge_results() */
 ULMORA_SQL_INLINE size_t sql_cell_size(int type) {
   switch (type) {
     case SQL_TYPE_CHAR:

@@ -298,7 +298,8 @@ ULMORA_SQL_INLINE int sql_where_add_name_why(sql_str *sql, const char *name, con
 ** @return #SQL_OK; #SQL_ERR_BAD_ID for an empty name; #SQL_ERR_NO_MEMORY when the
 ** text cannot grow (with the module's report); #SQL_ERR_INTERNAL when sql or name
 ** fails the pointer rule (#ULMORA_SQL_PTR_BOUND or less). On a failure the text is as
-** it was. */
+** it was.
+** @sa sql__utils_val_sql_id(), sql__utils_add_str(), sql_where_append() */
 ULMORA_SQL_INLINE int sql_where_add_name(sql_str *sql, const char *name) {
   return sql_where_add_name_why(sql, name, ULMORA_SQL_NULL);
 }
@@ -325,7 +326,8 @@ ULMORA_SQL_INLINE int sql_where_add_placeholder_why(sql_str *sql, int style, int
 ** @param number the placeholder's number, 1 or more (not written for `?`)
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a pointer of #ULMORA_SQL_PTR_BOUND or less, an
 ** unknown style or a number below 1; #SQL_ERR_NO_MEMORY when the text cannot grow.
-** On a failure the text is as it was. */
+** On a failure the text is as it was.
+** @sa sql_where_append(), sql_where_add_rec_values() */
 ULMORA_SQL_INLINE int sql_where_add_placeholder(sql_str *sql, int style, int number) {
   return sql_where_add_placeholder_why(sql, style, number, ULMORA_SQL_NULL);
 }
@@ -548,7 +550,8 @@ ULMORA_SQL_INLINE int sql_where_add_columns_why(sql_str *sql, const sql_fetch *f
 ** @param sql the text buffer (a valid record, as for sql__utils_add_str())
 ** @param fetch the attribute list, only read
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_BAD_ID
-** for an empty table or column name; #SQL_ERR_NO_MEMORY when the text cannot grow */
+** for an empty table or column name; #SQL_ERR_NO_MEMORY when the text cannot grow
+** @sa sql_where_append(), sql_results_add_columns(), sql__utils_copy_fetch() */
 ULMORA_SQL_INLINE int sql_where_add_columns(sql_str *sql, const sql_fetch *fetch) {
   return sql_where_add_columns_why(sql, fetch, ULMORA_SQL_NULL);
 }
@@ -564,7 +567,8 @@ ULMORA_SQL_INLINE int sql_where_add_rec_columns_why(sql_str *sql, const sql_rec 
 ** @param sql the text buffer (a valid record, as for sql__utils_add_str())
 ** @param rec the record value list, only read
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_BAD_ID
-** for an empty name; #SQL_ERR_NO_MEMORY when the text cannot grow */
+** for an empty name; #SQL_ERR_NO_MEMORY when the text cannot grow
+** @sa sql_where_add_rec_values(), sql_where_add_rec_assignments() */
 ULMORA_SQL_INLINE int sql_where_add_rec_columns(sql_str *sql, const sql_rec *rec) {
   return sql_where_add_rec_columns_why(sql, rec, ULMORA_SQL_NULL);
 }
@@ -584,7 +588,8 @@ ULMORA_SQL_INLINE int sql_where_add_rec_values_why(sql_str *sql, const sql_rec *
 ** @param first the number of the first entry's placeholder, 1 or more; for
 ** #SQL_WHERE_QUESTION only checked
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_NO_MEMORY
-** when the text cannot grow */
+** when the text cannot grow
+** @sa sql_where_add_rec_columns(), sql_sqlite_bind_rec(), sql_libpq_rec_params() */
 ULMORA_SQL_INLINE int sql_where_add_rec_values(sql_str *sql, const sql_rec *rec, int style,
                                                int first) {
   return sql_where_add_rec_values_why(sql, rec, style, first, ULMORA_SQL_NULL);
@@ -607,7 +612,8 @@ ULMORA_SQL_INLINE int sql_where_add_rec_assignments_why(sql_str *sql, const sql_
 ** @param first the number of the first entry's placeholder, 1 or more; for
 ** #SQL_WHERE_QUESTION only checked
 ** @return #SQL_OK; #SQL_ERR_INTERNAL for a refusal (see the group); #SQL_ERR_BAD_ID
-** for an empty name; #SQL_ERR_NO_MEMORY when the text cannot grow */
+** for an empty name; #SQL_ERR_NO_MEMORY when the text cannot grow
+** @sa sql_where_add_rec_columns(), sql_where_append(), sql_sqlite_bind_rec() */
 ULMORA_SQL_INLINE int sql_where_add_rec_assignments(sql_str *sql, const sql_rec *rec, int style,
                                                     int first) {
   return sql_where_add_rec_assignments_why(sql, rec, style, first, ULMORA_SQL_NULL);

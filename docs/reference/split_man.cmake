@@ -118,6 +118,12 @@ foreach(source ${sources})
         "${see}")
       set(see "${see}, ")
     endif()
+    # A function and its second form, named with _why, name each other first.
+    if(name MATCHES "^(.+)_why$")
+      set(see "\\fB${CMAKE_MATCH_1}\\fP(3), ${see}")
+    elseif(text MATCHES "fB${name}_why\\\\fP \\(")
+      set(see "\\fB${name}_why\\fP(3), ${see}")
+    endif()
     string(STRIP "${body}" body)
     file(WRITE ${MAN_DIR}/${name}.3
       ".TH \"${name}\" 3 ${th_rest}\n.ad l\n.nh\n"

@@ -14,6 +14,22 @@ static void expect(int ok, const char *what) {
   }
 }
 
+static void overview(void) {
+  // [overview]
+  char table[] = " Trips "; /* a name from outside, checked before it goes anywhere */
+  sql_search search = {0};
+  sql_str sql = {0};
+  int status = sql__utils_val_sql_id(table, "table"); /* now "trips" */
+  if (status == SQL_OK)
+    status = sql__utils_build_ascii_cond(table, "city", "Bern", SQL_OP_EQ, &search);
+  if (status == SQL_OK) status = sql__utils_add_str(&sql, "SELECT * FROM ", 0);
+  if (status == SQL_OK) status = sql__utils_add_str(&sql, table, 0);
+  if (status == SQL_OK) status = sql__utils_print_str(&sql); /* SQL: SELECT * FROM trips */
+  sql__utils_free_str(&sql);
+  // [overview]
+  expect(status == SQL_OK && search.num_conds == 1 && strcmp(table, "trips") == 0, "overview");
+}
+
 static void build_ascii_cond(void) {
   // [build_ascii_cond]
   sql_search search = {0}; /* C++: sql_search search{}; */
@@ -119,6 +135,7 @@ static void where_parts(void) {
 }
 
 int main(void) {
+  overview();
   build_ascii_cond();
   set_ascii_cond_not_sensitive();
   build_field_cond();
