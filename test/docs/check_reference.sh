@@ -169,6 +169,13 @@ for class in "$html"/classulmora_1_1sql_1_1*.html; do
 done
 shopt -u nullglob
 
+# No page of the C interface shows a storage class: the functions that headers define
+# read as they are called (ULMORA_SQL_INLINE is left out of the reference). The C++
+# classes' static members are static.
+for p in "$man3"/sql_*.3* "$man3"/gen_*.3*; do
+  MANWIDTH=200 man -l "$p" 2>/dev/null | grep -qE '^ +static ' && fail "$(basename "$p") shows a storage class"
+done
+
 # The records and the groups of codes.
 for record in $(sed -nE 's/^typedef struct ([a-z_]+) \{.*/\1/p' "${headers[@]}" 2>/dev/null); do
   p=$(page "$record")
