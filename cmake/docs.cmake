@@ -1,7 +1,11 @@
 # The API reference (target docs): doxygen makes HTML and man pages from the public
-# headers, every warning an error, so that a function, record, field, parameter,
-# return value or code without documentation fails the build; then each function of
-# a C header gets a man page of its own (docs/reference/split_man.cmake). Built with
+# headers and the low-level services' header, every warning an error, so that a
+# function, record, field, parameter, return value or code without documentation
+# fails the build; then each function of a C header gets a man page of its own
+# (docs/reference/split_man.cmake). The main page (docs/reference/mainpage.md.in) is
+# written by hand, the functions grouped by task; the pages' examples are the
+# programs of docs/reference/examples, which test/docs builds and runs, and the
+# reference check (test/docs/check_reference.sh) holds the pages to both. Built with
 # everything else where doxygen is found; installed under share/doc/UlmoraSQL/html
 # and share/man/man3. Included once, from the top CMakeLists.txt, after the install
 # directories are known.
@@ -11,7 +15,8 @@ if(NOT ULMORA_DOXYGEN)
   return()
 endif()
 
-# The public headers, the C ones first; a new one joins the reference by being here.
+# The public headers, the C ones first, and the services' header, whose functions a
+# program calls when it fills a record; a new header joins the reference by being here.
 file(GLOB ULMORA_DOCS_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/code/sql/*.h)
 file(GLOB _cpp_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/code/sql/*.hpp)
 list(APPEND ULMORA_DOCS_HEADERS ${_cpp_headers} ${PROJECT_SOURCE_DIR}/code/gen/gen_lowlevel.h)

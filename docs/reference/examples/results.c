@@ -97,7 +97,7 @@ static void free_rec(void) {
   rec.vals = gen__mem_malloc(sizeof *rec.vals, 1, __FILE__, __LINE__);
   if (sql_ptr_ok(rec.vals)) { /* 1000 or less is a failure, not only null */
     memset(rec.vals, 0, sizeof *rec.vals);
-    strcpy(rec.vals[0].name, "note");
+    memcpy(rec.vals[0].name, "note", sizeof "note");
     rec.vals[0].type = SQL_TYPE_LONG;
     rec.vals[0].raw = gen__str_dup_fn("a long note", __FILE__, __LINE__); /* or null */
     rec.vals[0].len = 11;
