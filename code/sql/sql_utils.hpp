@@ -22,6 +22,8 @@
 ** caller may compare it with an errc or turn it into a std::system_error.
 **
 ** @par Example
+** The examples of the layer's pages write `sql::` for `ulmora::sql::`, as after
+** `namespace sql = ulmora::sql;`.
 ** @snippet cpp_layer.cpp search
 ** A whole program is `examples/sql_example.cpp` in the documentation directory.
 */
