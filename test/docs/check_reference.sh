@@ -160,7 +160,8 @@ for header in "${headers[@]}"; do
   name=$(basename "$header")
   p=$(page "$name")
   [ -n "$p" ] || { fail "no page for the header $name"; continue; }
-  render "$p" | grep -qE '^ +Example' || fail "$name.3 shows no example"
+  text=$(render "$p") || fail "$name.3 does not render cleanly"
+  grep -qE '^ +Example' <<<"$text" || fail "$name.3 shows no example"
 done
 shopt -s nullglob
 for class in "$html"/classulmora_1_1sql_1_1*.html; do
@@ -173,7 +174,8 @@ shopt -u nullglob
 # read as they are called (ULMORA_SQL_INLINE is left out of the reference). The C++
 # classes' static members are static.
 for p in "$man3"/sql_*.3* "$man3"/gen_*.3*; do
-  MANWIDTH=200 man -l "$p" 2>/dev/null | grep -qE '^ +static ' && fail "$(basename "$p") shows a storage class"
+  text=$(MANWIDTH=200 man -l "$p" 2>/dev/null)
+  if grep -qE '^ +static ' <<<"$text"; then fail "$(basename "$p") shows a storage class"; fi
 done
 
 # The records and the groups of codes.
