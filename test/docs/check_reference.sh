@@ -112,7 +112,7 @@ check_function() {
   for param in $(parameters "$text" "$name"); do
     grep -qx -- "$param" <<<"$(documented "$text")" || fail "$name.3 does not document $param"
   done
-  grep -q "href=\"[^\"]*\"[^>]*>$name[(<]" "$html/index.html" || fail "index.html does not link $name"
+  grep -q "href=\"[^\"]*\"[^>]*>${name}[(<]" "$html/index.html" || fail "index.html does not link $name"
 }
 
 # The names under SEE ALSO of a rendered page, other than the page's own and its
