@@ -118,7 +118,7 @@ ULMORA_SQL_INLINE void sql_libpq_write_double(double value, char *out, size_t si
 ULMORA_SQL_INLINE int sql_libpq_fetch_check(const PGresult *res, int from, int n,
                                             sql_results *set, int *count,
                                             sql_bridge_error *err) {
-  int status = PQresultStatus(res), rows;
+  int status = ULMORA_SQL_CAST(int, PQresultStatus(res)), rows;
   if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE ||
       status == PGRES_NONFATAL_ERROR)
     return sql_bridge_db_fail(err, status, PQresultErrorMessage(res));
