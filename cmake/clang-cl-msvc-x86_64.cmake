@@ -8,8 +8,8 @@
 #     -DBUILD_TESTING=OFF
 # CMake takes its MSVC rules for it (MSVC is true), as for clang-cl on Windows. The
 # DLLs it makes are real MSVC-ABI modules. There is no MSVC-ABI C++ standard library
-# here, so only the modules are built (C headers, no <cstring>); the test programs of
-# scripts/test-msvc.sh are MinGW-built and load these DLLs.
+# here, so only the modules are built (C headers, no <cstring>); the tree's tests
+# check them (test/msvc), and the suite's programs are MinGW-built and load them.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 

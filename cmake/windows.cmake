@@ -110,7 +110,7 @@ endif()
 
 # The test suite of this build run against the DLLs of another build of the same
 # sources, such as the MSVC-ABI build, whose toolchain cannot build the test
-# programs (scripts/test-msvc.sh): with ULMORA_TEST_DLLS_FROM naming that build's
+# programs (preset win64-msvc-suite): with ULMORA_TEST_DLLS_FROM naming that build's
 # folder of DLLs, each module's DLL is replaced by the one of the same name from
 # there once it is linked. The import libraries stay this build's; both DLLs export
 # the same names, so the programs bind to the replacements.
