@@ -1,9 +1,10 @@
-# Sourced by the scripts that run CTest, so that every run is alike. run_ctest ARGS...
-# runs ctest with ARGS, as many tests at once as the machine has processors (a race
-# between tests shows where it is introduced), and fails when it finds no test. When
-# the test command keeps the score (ULMORA_RESULTS names a folder), the run writes
-# its JUnit file there, and the stage counts the test cases of those files.
-#   source scripts/ctest.sh && run_ctest --preset dev
+# Sourced by scripts/test.sh: run_ctest ARGS... runs ctest with ARGS outside a test
+# preset (the memcheck stage's dashboard run), CTEST_PARALLEL_LEVEL tests at once
+# (default: as many as the machine has processors; a race between tests shows where
+# it is introduced), and fails when it finds no test. When the test command keeps the
+# score (ULMORA_RESULTS names a folder), the run writes its JUnit file there, and the
+# stage counts the test cases of those files.
+#   source scripts/ctest.sh && run_ctest --test-dir build-release -T memcheck
 # run_ctest --norandom ARGS... runs it without address-space randomisation: see
 # norandom.
 
@@ -27,5 +28,5 @@ run_ctest() {
   if [ -n "${ULMORA_RESULTS:-}" ]; then
     junit=(--output-junit "$(mktemp -p "$ULMORA_RESULTS" ctest-XXXXXX.xml)")
   fi
-  "${launcher[@]}" ctest -j "$(nproc)" --no-tests=error "${junit[@]}" "$@"
+  "${launcher[@]}" ctest -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --no-tests=error "${junit[@]}" "$@"
 }

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # The full test command (CI's .ci/run calls it): installs what is missing, then runs
-# every stage below in turn, each in the build directory of its CMake preset, and
-# ends with one line `summary: P passed, F failed` over the tests of all stages.
-# `bash scripts/test.sh asan fuzz` runs only the stages named. FUZZ_SECONDS (default
-# 30) is how long each fuzz target runs. The optional stages (coverage, mutants) run
-# only when named.
+# every stage below in turn and ends with one line `summary: P passed, F failed` over
+# the tests of all stages. `bash scripts/test.sh asan fuzz` runs only the stages
+# named. FUZZ_SECONDS (default 30) is how long each fuzz target runs. The optional
+# stages (coverage, mutants) run only when named.
 #
+# This script only sequences: what a stage configures, builds and tests is a workflow
+# preset of CMakePresets.json, run by `cmake --workflow`, and every check is a CTest
+# test of the tree it checks, so that `ctest --test-dir TREE -R NAME` reruns it.
 # Adding a stage: one line `stage NAME COMMAND...` in the list at the bottom
 # (`stage --optional NAME COMMAND...` for one that runs only when named; a shell
 # function for a command of several steps; the packages it needs go into the one
-# need_packages call). CTest keeps the score: a stage runs its tests through run_ctest
-# (scripts/ctest.sh), all at once with the machine's job count, and each run writes a
-# JUnit file into the stage's own folder of results. The stage's tests are the test
-# cases of those files: one that passed counts as passed, any other (failed, skipped,
-# not run, disabled) as failed, as a stage runs every test it has. A stage that
-# writes none counts as one test, which passed if its command did. A stage whose
-# command fails counts at least one failure; the next stage still runs.
+# need_packages call). CTest keeps the score: each test preset writes its JUnit file
+# into its tree (Testing/junit-PRESET.xml), CTEST_PARALLEL_LEVEL (default: the
+# machine's processors) tests at once, and the stage collects the files that its
+# run wrote. The stage's tests are their test cases: one that passed counts as
+# passed, any other (failed, skipped, not run, disabled) as failed, as a stage runs
+# every test it has. A stage that writes none counts as one test, which passed if its
+# command did. A stage whose command fails counts at least one failure; the next
+# stage still runs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -35,19 +38,21 @@ need_packages cmake ninja-build g++ make pkg-config binutils libgtest-dev google
   exit 1
 }
 
-# A preset's configure, build and test steps; the test step's options after the name.
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+
+# Runs workflow presets, each to its end or its first failing step, all of them even
+# when one fails; with --norandom first, without address-space randomisation.
 workflow() {
-  local preset=$1
-  shift
-  cmake --preset "$preset" && cmake --build --preset "$preset" && run_ctest "$@" --preset "$preset"
+  local launcher=() preset status=0
+  [ "$1" != --norandom ] || { launcher=(norandom); shift; }
+  for preset in "$@"; do
+    "${launcher[@]}" cmake --workflow --preset "$preset" || status=1
+  done
+  return $status
 }
 
 # The native suite.
 linux() { workflow release; }
-
-# The binary interface against its stored description (test/abi/): the check must
-# be there (abigail-tools installed above) and pass.
-abi() { release_built && run_ctest --test-dir build-release -R '^sql_abi$' --output-on-failure; }
 
 # The optimised native build, which other stages compare with or install beside.
 release_built() { quiet cmake --preset release && quiet cmake --build --preset release; }
@@ -75,9 +80,8 @@ memcheck() {
 # Each libFuzzer target for FUZZ_SECONDS, as CTest tests of the fuzz build; then, for
 # the reader, how many inputs each one ran.
 fuzz() {
-  cmake --preset fuzz -DULMORA_FUZZ_SECONDS="${FUZZ_SECONDS:-30}" &&
-    cmake --build --preset fuzz &&
-    run_ctest --norandom --preset fuzz || return 1
+  quiet cmake --preset fuzz -DULMORA_FUZZ_SECONDS="${FUZZ_SECONDS:-30}" &&
+    workflow --norandom fuzz || return 1
   awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
        /^stat::number_of_executed_units:/ { print name ": " $2 " runs, no finding" }' \
     build-fuzz/Testing/Temporary/LastTest.log
@@ -96,33 +100,16 @@ wine_ready() {
   norandom wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
-# The MinGW-w64 build, and Wine's server.
-win64_ready() { cmake --preset win64-mingw && cmake --build --preset win64-mingw && wine_ready; }
-
-# The Windows suite under Wine; its test same_cases holds it to the native one's cases,
-# as in every cross build.
-win64_mingw() { release_built && win64_ready && run_ctest --preset win64-mingw; }
-
-# Debug and Release in one tree of Ninja Multi-Config, for Windows.
-win64_multiconfig() {
-  release_built && win64_ready &&
-    bash scripts/test-multiconfig.sh cmake/mingw-w64-x86_64.cmake build-win64-multi
-}
-
-# The MSVC-ABI DLLs (clang-cl, lld-link) under the Windows suite, and their .lib files.
-win64_msvc() { release_built && win64_ready && bash scripts/test-msvc.sh; }
-
-# The API reference with every doxygen warning an error (the build fails on one),
-# and its tests: the docs target and docs_reference must be there (a run that finds
-# no test fails).
-docs() {
-  release_built && quiet cmake --build --preset release --target docs || return 1
-  run_ctest --test-dir build-release -R '^docs_reference$' --output-on-failure || {
-    echo "docs: the reference's test failed or is not built (doxygen or man missing)" >&2
-    return 1
-  }
-  run_ctest --test-dir build-release -L '^docs$' -E '^docs_reference$' --output-on-failure
-}
+# A Windows stage: the native build that the cross builds compare with, Wine's
+# server, then the stage's workflows.
+#   The Windows suite under Wine (win64-mingw): its test same_cases holds it to the
+#   native one's cases, as in every cross build.
+#   Debug and Release in one tree of Ninja Multi-Config (win64-multiconfig).
+#   The MSVC-ABI DLLs of clang-cl and lld-link (win64-msvc): the checks of their tree
+#   (label msvc) in each configuration, the Windows suite against them
+#   (win64-msvc-suite), and the MinGW tree's files as an MSVC program takes them
+#   (win64-mingw-msvc: the MinGW tree's tests of label msvc).
+windows() { release_built && wine_ready && workflow "$@"; }
 
 # A Linux cross build's suite under qemu-user: the native one's cases, and its install
 # test puts it beside the native build in one prefix.
@@ -132,14 +119,10 @@ cross() { release_built && workflow "$1"; }
 # packages of the package preset (build-package/packages/), and the ZIP of each
 # Windows tree (build-win64-mingw-package/packages/, build-win64-msvc-package/packages/,
 # the MSVC one of its Debug and Release builds), taken in under Wine.
-packaged() {
-  cmake --preset "$1" && cmake --build --preset "$1" && cpack --preset "$1" && run_ctest --preset "$1"
-}
 package() {
   local failed=0
-  packaged package || failed=1
-  { wine_ready && packaged win64-mingw-package && cmake --preset win64-msvc-package &&
-    cmake --build --preset win64-msvc-package-debug && packaged win64-msvc-package; } || failed=1
+  workflow package || failed=1
+  { wine_ready && workflow win64-mingw-package win64-msvc-package; } || failed=1
   return $failed
 }
 
@@ -158,7 +141,7 @@ coverage() {
   local report=build-coverage/coverage
   cmake --preset coverage && cmake --build --preset coverage || return 1
   find build-coverage -name '*.gcda' -delete
-  run_ctest --preset coverage || return 1
+  ctest --preset coverage || return 1
   rm -rf "$report" && mkdir -p "$report"
   gcovr --root . --object-directory build-coverage --filter 'code/' --filter 'standin/' \
     --exclude-unreachable-branches --exclude-throw-branches --html-details "$report/index.html" \
@@ -177,7 +160,8 @@ cases() {
 }
 
 # Runs one stage: its output shown as it comes, its tests counted from the JUnit files
-# of its CTest runs, its time taken.
+# that its test presets wrote into their trees while it ran (and those its own CTest
+# runs wrote into ULMORA_RESULTS), its time taken.
 wanted=" $* "
 total_passed=0 total_failed=0 results=() known=()
 stage() {
@@ -195,8 +179,11 @@ stage() {
   echo "== stage $name: started"
   export ULMORA_RESULTS
   ULMORA_RESULTS=$(mktemp -d)
+  touch "$ULMORA_RESULTS/started"
   (set -e; "$@")
   rc=$?
+  find . -maxdepth 3 -path './build-*/Testing/junit-*.xml' -newer "$ULMORA_RESULTS/started" \
+    -exec cp {} "$ULMORA_RESULTS/" \;
   if compgen -G "$ULMORA_RESULTS/*.xml" >/dev/null; then
     passed=$(cases run passed)
     failed=$(($(cases '[a-z]+' '[a-z]+') - passed))
@@ -218,17 +205,20 @@ stage() {
     "$passed passed, $failed failed, $((SECONDS - start)) s"
 }
 
+# The stages. abi holds the binary interface to its stored description (test/abi/),
+# docs builds the API reference with every doxygen warning an error and tests it:
+# each preset's test must be there (a run that finds no test fails).
 stage linux linux
-stage abi abi
-stage docs docs
-stage multiconfig bash scripts/test-multiconfig.sh
+stage abi workflow abi
+stage docs workflow docs
+stage multiconfig workflow multiconfig
 stage memcheck memcheck
 stage asan workflow asan
-stage tsan workflow tsan --norandom
+stage tsan workflow --norandom tsan
 stage fuzz fuzz
-stage win64-mingw win64_mingw
-stage win64-multiconfig win64_multiconfig
-stage win64-msvc win64_msvc
+stage win64-mingw windows win64-mingw
+stage win64-multiconfig windows win64-multiconfig
+stage win64-msvc windows win64-msvc win64-msvc-suite win64-mingw-msvc
 stage linux-aarch64 cross linux-aarch64
 stage linux-s390x cross linux-s390x
 stage package package
