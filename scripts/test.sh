@@ -51,9 +51,6 @@ workflow() {
   return $status
 }
 
-# The native suite.
-linux() { workflow release; }
-
 # The optimised native build, which other stages compare with or install beside.
 release_built() { quiet cmake --preset release && quiet cmake --build --preset release; }
 
@@ -205,10 +202,11 @@ stage() {
     "$passed passed, $failed failed, $((SECONDS - start)) s"
 }
 
-# The stages. abi holds the binary interface to its stored description (test/abi/),
-# docs builds the API reference with every doxygen warning an error and tests it:
-# each preset's test must be there (a run that finds no test fails).
-stage linux linux
+# The stages. linux is the native suite; abi holds the binary interface to its stored
+# description (test/abi/); docs builds the API reference with every doxygen warning
+# an error and tests it: each preset's test must be there (a run that finds no test
+# fails).
+stage linux workflow release
 stage abi workflow abi
 stage docs workflow docs
 stage multiconfig workflow multiconfig
