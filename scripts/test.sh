@@ -13,8 +13,8 @@
 # function for a command of several steps; the packages it needs go into the one
 # need_packages call). CTest keeps the score: each test preset writes its JUnit file
 # into its tree (Testing/junit-PRESET.xml), CTEST_PARALLEL_LEVEL (default: the
-# machine's processors) tests at once, and the stage collects the files that its
-# run wrote. The stage's tests are their test cases: one that passed counts as
+# machine's processors) tests at once, and the stage collects the files of the test
+# steps it ran. The stage's tests are their test cases: one that passed counts as
 # passed, any other (failed, skipped, not run, disabled) as failed, as a stage runs
 # every test it has. A stage that writes none counts as one test, which passed if its
 # command did. A stage whose command fails counts at least one failure; the next
@@ -41,12 +41,18 @@ need_packages cmake ninja-build g++ make pkg-config binutils libgtest-dev google
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 # Runs workflow presets, each to its end or its first failing step, all of them even
-# when one fails; with --norandom first, without address-space randomisation.
+# when one fails; with --norandom first, without address-space randomisation. The
+# JUnit file of each test step it ran (cmake names the step's preset as it starts
+# it) goes into the stage's results, unless the step wrote none.
 workflow() {
-  local launcher=() preset status=0
+  local launcher=() preset status=0 log=$ULMORA_RESULTS/workflow.log test
   [ "$1" != --norandom ] || { launcher=(norandom); shift; }
   for preset in "$@"; do
-    "${launcher[@]}" cmake --workflow --preset "$preset" || status=1
+    "${launcher[@]}" cmake --workflow --preset "$preset" | tee "$log" || status=1
+    for test in $(sed -n 's/^Executing workflow step .*: test preset "\(.*\)"$/\1/p' "$log"); do
+      find . -maxdepth 3 -path "./build-*/Testing/junit-$test.xml" \
+        -newer "$ULMORA_RESULTS/started" -exec cp {} "$ULMORA_RESULTS/" \;
+    done
   done
   return $status
 }
@@ -133,16 +139,17 @@ mutants() {
 # Line and branch coverage of code/ and standin/ by the fast tests (the coverage
 # preset's), counted afresh: an HTML report with each file's lines in
 # build-coverage/coverage/, and a one-line summary. Branches the compiler adds for
-# exceptions and those it proves unreachable are left out.
+# exceptions and those it proves unreachable are left out. gcovr looks for the counts
+# in the coverage tree alone: the rest of the checkout holds Wine's prefix, whose
+# drive Z: is a link to the root.
 coverage() {
   local report=build-coverage/coverage
-  cmake --preset coverage && cmake --build --preset coverage || return 1
-  find build-coverage -name '*.gcda' -delete
-  ctest --preset coverage || return 1
+  [ ! -d build-coverage ] || find build-coverage -name '*.gcda' -delete
+  workflow coverage || return 1
   rm -rf "$report" && mkdir -p "$report"
   gcovr --root . --object-directory build-coverage --filter 'code/' --filter 'standin/' \
     --exclude-unreachable-branches --exclude-throw-branches --html-details "$report/index.html" \
-    --print-summary >"$report/summary.txt" || return 1
+    --print-summary build-coverage >"$report/summary.txt" || return 1
   awk '/^lines:/ { l = $2 } /^branches:/ { b = $2 }
        END { print "coverage: lines " l ", branches " b " (report: '"$report"'/index.html)" }' \
     "$report/summary.txt"
@@ -157,8 +164,8 @@ cases() {
 }
 
 # Runs one stage: its output shown as it comes, its tests counted from the JUnit files
-# that its test presets wrote into their trees while it ran (and those its own CTest
-# runs wrote into ULMORA_RESULTS), its time taken.
+# in ULMORA_RESULTS (those of its workflows' test steps, those of its own CTest runs),
+# its time taken.
 wanted=" $* "
 total_passed=0 total_failed=0 results=() known=()
 stage() {
@@ -179,8 +186,6 @@ stage() {
   touch "$ULMORA_RESULTS/started"
   (set -e; "$@")
   rc=$?
-  find . -maxdepth 3 -path './build-*/Testing/junit-*.xml' -newer "$ULMORA_RESULTS/started" \
-    -exec cp {} "$ULMORA_RESULTS/" \;
   if compgen -G "$ULMORA_RESULTS/*.xml" >/dev/null; then
     passed=$(cases run passed)
     failed=$(($(cases '[a-z]+' '[a-z]+') - passed))

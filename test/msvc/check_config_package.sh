@@ -20,7 +20,7 @@ cmake -S "$src/test/consumer" -B "$work/consumer" -G Ninja -DCMAKE_TOOLCHAIN_FIL
   exit 1
 }
 grep -q "$lib\.lib" "$work/consumer/build.ninja" && ! grep -q "$lib\.dll\.a" "$work/consumer/build.ninja" || {
-  echo "msvc: the config package gives an MSVC consumer: $(grep -o "[^ ]*$lib[^ ]*" "$work/consumer/build.ninja" | sort -u)" >&2
+  echo "msvc: the config package gives an MSVC consumer: $(grep -o "[^ ]*${lib}[^ ]*" "$work/consumer/build.ninja" | sort -u)" >&2
   exit 1
 }
 echo "msvc: the config package of $(basename "$tree") links an MSVC consumer against $lib.lib"

@@ -6,6 +6,7 @@
 #   <project version>
 set -euo pipefail
 CLANG_CL=$1 LLD_LINK=$2 src=$3 source=$4 version=$5
+# shellcheck source=test/msvc/program.sh
 source "$(dirname "$0")/program.sh"
 IFS=. read -r major minor patch <<<"$version"
 

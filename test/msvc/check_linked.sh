@@ -8,6 +8,7 @@
 #   <SQL|GenLowLevel> <source> <answer>
 set -euo pipefail
 CLANG_CL=$1 LLD_LINK=$2 tree=$3 config=$4 module=$5 source=$6 want=$7
+# shellcheck source=test/msvc/program.sh
 source "$(dirname "$0")/program.sh"
 fail() { echo "msvc: $*" >&2; exit 1; }
 flavour=opt

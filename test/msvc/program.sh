@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the checks of this folder: msvc_program builds a C or C++ program under
 # the MSVC rules, in a folder of its own, as the clang-cl toolchain file builds the
 # DLLs: compiled by clang-cl with start.c as its start-up code (this machine has no
