@@ -128,8 +128,14 @@ endif()
 # databases with it. In the MSVC-ABI tree too, which builds no test suite.
 if(ULMORA_TOP_LEVEL AND CMAKE_HOST_UNIX AND (ULMORA_BUILD_TESTS OR MSVC))
   enable_testing()
+  # A clang-cl older than 16 cannot leave its command line out of the program
+  # databases: only then does the scan let it stand.
+  set(_command_lines "")
+  if(MSVC AND NOT ULMORA_NO_CODEVIEW_COMMAND_LINE)
+    set(_command_lines --command-lines)
+  endif()
   add_test(NAME install_paths
-    COMMAND bash ${PROJECT_SOURCE_DIR}/test/install/check_paths.sh --install
+    COMMAND bash ${PROJECT_SOURCE_DIR}/test/install/check_paths.sh ${_command_lines} --install
       ${PROJECT_BINARY_DIR} $<CONFIG> ${PROJECT_SOURCE_DIR})
   set_tests_properties(install_paths PROPERTIES LABELS install RESOURCE_LOCK install_tree)
 endif()

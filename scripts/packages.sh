@@ -21,5 +21,16 @@ need_packages() {
 
 clang_major() { clang -dumpversion | cut -d. -f1; }
 clang_runtime() { echo "libclang-rt-$(clang_major)-dev"; }
-# clang-cl, lld-link and the llvm tools (llvm-readobj, llvm-dlltool, ...) of that clang.
-llvm_packages() { echo "clang-tools-$(clang_major) lld-$(clang_major) llvm-$(clang_major)"; }
+# The version of the LLVM tools for the MSVC-ABI build: the installed clang's, or 16
+# where that is older and the distribution has 16, the first clang-cl that can leave
+# its command line, which names this machine's directories, out of the program
+# databases. The test command exports it as ULMORA_LLVM_VERSION, which
+# cmake/llvm-tools.cmake takes.
+llvm_major() {
+  local major
+  major=$(clang_major)
+  if [ "$major" -lt 16 ] && apt-cache show clang-tools-16 >/dev/null 2>&1; then major=16; fi
+  echo "$major"
+}
+# clang-cl, lld-link and the llvm tools (llvm-readobj, llvm-dlltool, ...) of that version.
+llvm_packages() { echo "clang-tools-$(llvm_major) lld-$(llvm_major) llvm-$(llvm_major)"; }

@@ -26,13 +26,15 @@ source scripts/ctest.sh
 
 # The example programs need SQLite, libpq and a PostgreSQL server; the header checks
 # unixODBC's headers; the ABI check abigail-tools; the MSVC-ABI build clang-cl,
-# lld-link and the llvm tools of the installed clang; the Debian packages
-# dpkg-shlibdeps, file and lintian; the API reference doxygen and man-db.
+# lld-link and the llvm tools (of clang 16 where the installed clang is older:
+# scripts/packages.sh); the Debian packages dpkg-shlibdeps, file and lintian; the
+# API reference doxygen and man-db.
 need_packages cmake ninja-build g++ make pkg-config binutils libgtest-dev googletest \
   libsqlite3-dev libpq-dev postgresql unixodbc-dev abigail-tools clang valgrind \
   dpkg-dev file lintian libjs-jquery doxygen man-db gcovr \
   g++-mingw-w64-x86-64 wine wine64 g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user &&
-  need_packages "$(clang_runtime)" $(llvm_packages) || {
+  need_packages "$(clang_runtime)" $(llvm_packages) &&
+  export ULMORA_LLVM_VERSION=${ULMORA_LLVM_VERSION:-$(llvm_major)} || {
   echo "test: the packages could not be installed" >&2
   echo "summary: 0 passed, 1 failed"
   exit 1

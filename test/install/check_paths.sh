@@ -7,15 +7,18 @@
 # - with --sanitized, the metadata of AddressSanitizer and UndefinedBehaviorSanitizer
 #   in a module: the full name of each source file they report on, which must be a
 #   C or C++ file of the sources;
-# - in a program database (.pdb) that clang-cl fed, the compiler's own command line
-#   (a text that starts with "-cc1"), which before clang 16 it records in every
-#   object with its include directories and source file.
-# Usage: test/install/check_paths.sh [--sanitized] <installed tree> <sources> [<dir>...]
-#    or: test/install/check_paths.sh --install <build tree> <configuration> <sources>
+# - with --command-lines, in a program database (.pdb) that clang-cl fed, the
+#   compiler's own command line (a text that starts with "-cc1"), which clang before
+#   16 records in every object with its include directories and source file.
+# Usage: test/install/check_paths.sh [--command-lines] [--sanitized] <installed tree>
+#          <sources> [<dir>...]
+#    or: test/install/check_paths.sh [--command-lines] --install <build tree>
+#          <configuration> <sources>
 # The second form installs the build tree's configuration into a temporary prefix
 # first, and looks for the sources, the build tree and the prefix.
 set -euo pipefail
-sanitized=
+sanitized= command_lines=
+[ "${1:-}" != --command-lines ] || { command_lines=1; shift; }
 case ${1:-} in
 --sanitized)
   sanitized=1
@@ -55,7 +58,7 @@ while read -r file; do
   while read -r text; do
     [ -n "$text" ] || continue
     case $binary$sanitized:$file:$text in
-    1*:*.pdb:'"-cc1" '*) commands=$((commands + 1)) && continue ;;
+    1*:*.pdb:'"-cc1" '*) [ -z "$command_lines" ] || { commands=$((commands + 1)) && continue; } ;;
     11:*:"$src"/*.c | 11:*:"$src"/*.cpp | 11:*:"$src"/*.h | 11:*:"$src"/*.hpp)
       [ -f "$text" ] && sources=$((sources + 1)) && continue ;;
     esac
