@@ -8,11 +8,13 @@
 ** server, a failed result, and a memory failure at every point of a fetch.
 */
 #include "bridge_test.h"
+#include "guarded_pages.h"
 #include "sql_libpq.h"
 #include "sql_libpq.hpp"
 
 #include <clocale>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,9 @@ TEST(LibpqTexts, NumbersAreReadWholeAndStrictly) {
       {"nan", "a text that is not a number", 0},
       {"+Infinity", "a text that is not a number", 0},
       {"-NaN", "a text that is not a number", 0},
+      {"Nab", "a text that is not a number", 0},
+      {"Infinitx", "a text that is not a number", 0},
+      {"-Infinitx", "a text that is not a number", 0},
       {"abc", "a text that is not a number", 0},
   };
   for (const Case &c : cases) {
@@ -144,21 +149,63 @@ TEST(LibpqTexts, NumbersAreReadWholeAndStrictly) {
   EXPECT_TRUE(std::isnan(value));
 }
 
-/* Under a locale whose decimal point is a comma, texts and numbers keep the point. */
+/* Under a locale whose decimal point is not '.' (a comma, and one of two bytes: the
+** test setup makes them and names their folder in LOCPATH), texts and numbers keep
+** the point. The reader copies a text with the locale's point, which must fit its
+** buffer of 64 bytes; its cases run long ones first, so that a copy not cut at its
+** end would read what a longer one left. */
 TEST(LibpqTexts, TheDecimalPointIsAPointInEveryLocale) {
-  const char *const locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"};
-  const char *set = nullptr;
-  for (const char *name : locales)
-    if ((set = std::setlocale(LC_NUMERIC, name)) != nullptr) break;
-  if (!set) GTEST_SKIP() << "no locale with a decimal comma installed";
-  double value = 0;
-  const char *why = sql_libpq_parse_double("1.25", 4, &value);
-  sql_libpq_number number;
-  sql_libpq_write_double(-0.5, number.text, sizeof number.text);
+  struct Locale {
+    const char *name;
+    size_t longest; /* the longest number read in it: 63 bytes, less a wider point */
+  };
+  const Locale locales[] = {{"de_DE.UTF-8", 63}, {"ps_AF.UTF-8", 61}};
+  int tried = 0;
+  for (const Locale &l : locales) {
+    if (!std::setlocale(LC_NUMERIC, l.name)) continue;
+    tried++;
+    const std::string point = std::localeconv()->decimal_point;
+    EXPECT_NE(point, ".") << l.name;
+    const std::string longest = "1." + bridge::repeat('0', l.longest - 3) + "1";
+    struct Case {
+      std::string text;
+      const char *why;
+      double value;
+    };
+    const Case cases[] = {
+        {longest + "0", "a number too long to read in this locale", 0},
+        {longest, nullptr, 1},
+        {"-2.5e-3", nullptr, -2.5e-3},
+        {"1.25", nullptr, 1.25},
+        {"7", nullptr, 7},
+        {"1,5", "a text that is not a number", 0},
+        {"1.", nullptr, 1},
+    };
+    for (const Case &c : cases) {
+      double value = 12345;
+      const char *why = sql_libpq_parse_double(c.text.c_str(), c.text.size(), &value);
+      EXPECT_STREQ(why, c.why) << l.name << ": " << c.text;
+      if (!c.why) {
+        EXPECT_EQ(value, c.value) << l.name << ": " << c.text;
+      }
+    }
+    const struct {
+      double value;
+      const char *text;
+    } numbers[] = {{-0.5, "-0.5"},
+                   {0.1, "0.10000000000000001"},
+                   {1e300, "1.0000000000000001e+300"},
+                   {-1.5e-300, "-1.5000000000000001e-300"},
+                   {42, "42"}};
+    for (const auto &n : numbers) {
+      sql_libpq_number number;
+      std::memset(number.text, 'x', sizeof number.text);
+      sql_libpq_write_double(n.value, number.text, sizeof number.text);
+      EXPECT_STREQ(number.text, n.text) << l.name;
+    }
+  }
   std::setlocale(LC_NUMERIC, "C");
-  EXPECT_EQ(why, nullptr);
-  EXPECT_EQ(value, 1.25);
-  EXPECT_STREQ(number.text, "-0.5");
+  if (!tried) GTEST_SKIP() << "no locale with another decimal point";
 }
 
 /* ---- Fetching ------------------------------------------------------------------------ */
@@ -329,7 +376,10 @@ TEST_F(LibpqBridgeTest, AFailedResultAnswersLibpqsStatusAndMessage) {
   EXPECT_NE(std::string(err.message).find("duplicate key value"), std::string::npos)
       << err.message;
   EXPECT_STREQ(err.why, "the database failed the call");
+  EXPECT_EQ(err.row, -1);
+  EXPECT_EQ(err.col, -1);
   EXPECT_EQ(set.num_rows, 0);
+  EXPECT_EQ(sql_libpq_fetch(res, 0, 10, &set, nullptr), SQL_ERR_DATABASE);
   /* A result in binary format: refused, not read as text. */
   res = run("SELECT 1::int4", {}, 1);
   EXPECT_EQ(sql_libpq_fetch_why(res, 0, 10, &set, nullptr, &err), SQL_ERR_INTERNAL);
@@ -402,6 +452,7 @@ TEST_F(LibpqBridgeTest, AMemoryFailureAtEveryPointOfAFetchLeavesTheSetAsItWas) {
   const int calls = gdbl_memory_calls(GDBL_MEM_ANY) - mark;
   ASSERT_GT(calls, 3) << "growth of the columns and the long texts";
   sql__utils_free_results(&set);
+  std::set<int> rows; /* the rows of the failures seen */
   for (const ullong value : {0ull, 1000ull}) {
     for (int nth = 1; nth <= calls; nth++) {
       next_case();
@@ -412,11 +463,83 @@ TEST_F(LibpqBridgeTest, AMemoryFailureAtEveryPointOfAFetchLeavesTheSetAsItWas) {
       gdbl_fail_nth(0, 0, 0);
       EXPECT_EQ(status, SQL_ERR_NO_MEMORY) << "call " << nth;
       EXPECT_EQ(err.status, status);
-      EXPECT_NE(err.why, nullptr);
+      ASSERT_NE(err.why, nullptr);
+      /* Room for every row is made first, with no row named; then each long cell's
+      ** text is copied, named by its row and column. */
+      if (err.row == -1) {
+        EXPECT_EQ(err.col, -1) << "call " << nth;
+        EXPECT_EQ(err.message, std::string(err.why)) << "call " << nth;
+      } else {
+        EXPECT_EQ(err.col, 3) << "call " << nth;
+        EXPECT_EQ(err.message, "row " + std::to_string(err.row) + ", column 3 \"" +
+                                   PQfname(res, 3) + "\": " + err.why)
+            << "call " << nth;
+      }
+      rows.insert(err.row);
       EXPECT_EQ(rows_of(set), before) << "call " << nth;
       sql__utils_free_results(&set);
     }
   }
+  EXPECT_EQ(rows.count(-1), 1u) << "a failure to make room";
+  EXPECT_EQ(rows.count(1), 1u) << "a failure in the first long text of the page, its row 1";
+}
+
+/* A set of no columns counts rows all the same, up to INT_MAX: a page that would count
+** more is refused before anything changes. */
+TEST_F(LibpqBridgeTest, APageBeyondWhatASetCountsIsRefused) {
+  PGresult *res = run("SELECT FROM generate_series(1, 3)");
+  ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQresultErrorMessage(res);
+  ASSERT_EQ(PQnfields(res), 0);
+  sql_results set = bridge::new_set({});
+  set.num_rows = INT_MAX - 2;
+  sql_bridge_error err{};
+  EXPECT_EQ(sql_libpq_fetch_why(res, 0, 3, &set, nullptr, &err), SQL_ERR_NO_MEMORY);
+  EXPECT_EQ(err.status, SQL_ERR_NO_MEMORY);
+  EXPECT_EQ(err.row, -1);
+  EXPECT_EQ(err.col, -1);
+  EXPECT_STREQ(err.message, "more rows than a set counts");
+  EXPECT_EQ(sql_libpq_fetch(res, 0, 3, &set, nullptr), SQL_ERR_NO_MEMORY);
+  EXPECT_EQ(set.num_rows, INT_MAX - 2);
+  int done = 0;
+  EXPECT_EQ(sql_libpq_fetch(res, 1, 3, &set, &done), SQL_OK) << "two rows fit";
+  EXPECT_EQ(set.num_rows, INT_MAX);
+  EXPECT_EQ(done, 1);
+  set.num_rows = 0;
+  sql__utils_free_results(&set);
+}
+
+/* libpq tells of every request for a cell beyond a result through the result's
+** notice hook: a fetch makes none, neither when it succeeds nor when it refuses. */
+namespace notices {
+int count = 0;
+void receive(void *, const PGresult *) { count++; }
+}  // namespace notices
+
+TEST_F(LibpqBridgeTest, AFetchAsksForNoCellBeyondTheResult) {
+  PQnoticeReceiver before = PQsetNoticeReceiver(connection(), notices::receive, nullptr);
+  notices::count = 0;
+  PGresult *res = run(seven);
+  sql_results set = bridge::new_set(five);
+  EXPECT_EQ(sql_libpq_fetch(res, 0, 100, &set, nullptr), SQL_OK);
+  EXPECT_EQ(set.num_rows, 7);
+  sql__utils_free_results(&set);
+  res = run("SELECT 1, 'x' AS t");
+  set = bridge::new_set({SQL_TYPE_INT, SQL_TYPE_INT});
+  EXPECT_EQ(sql_libpq_fetch(res, 0, 100, &set, nullptr), SQL_ERR_INTERNAL);
+  sql__utils_free_results(&set);
+  PQsetNoticeReceiver(connection(), before, nullptr);
+  EXPECT_EQ(notices::count, 0);
+}
+
+/* A column of the set of no type refuses its value, with its row and column. */
+TEST_F(LibpqBridgeTest, AColumnOfNoTypeIsRefused) {
+  PGresult *res = run("SELECT 1, 2 AS b");
+  sql_results set = bridge::new_set({SQL_TYPE_INT, 7});
+  sql_bridge_error err{};
+  EXPECT_EQ(sql_libpq_fetch_why(res, 0, 1, &set, nullptr, &err), SQL_ERR_INTERNAL);
+  EXPECT_STREQ(err.message, "row 0, column 1 \"b\": a column of no type");
+  EXPECT_EQ(set.num_rows, 0);
+  sql__utils_free_results(&set);
 }
 
 /* ---- Parameters ---------------------------------------------------------------------- */
@@ -460,6 +583,28 @@ TEST_F(LibpqBridgeTest, WhereValuesFillTheArrayFromTheirFirstNumber) {
       {&where, SQL_WHERE_DOLLAR, INT_MAX, values, 3,
        "a parameter array without room for the values"},
   };
+  /* No values: nothing written, even into an array of no entries. */
+  const sql_where none{};
+  const char *untouched[2] = {"u", "v"}; /* room said smaller than it is */
+  EXPECT_EQ(sql_libpq_where_params(&none, SQL_WHERE_DOLLAR, 1, untouched, 0), SQL_OK);
+  EXPECT_EQ(sql_libpq_where_params(&none, SQL_WHERE_DOLLAR, 2, untouched, 1), SQL_OK);
+  EXPECT_EQ(untouched[0], std::string("u"));
+  EXPECT_EQ(untouched[1], std::string("v"));
+  /* As many values as a search holds, and nothing written past them. */
+  sql_where full{};
+  full.num_values = ULMORA_SQL_MAX_CONDS;
+  for (int i = 0; i < ULMORA_SQL_MAX_CONDS; i++) std::snprintf(full.values[i], 8, "%d", i);
+  std::vector<const char *> wide(ULMORA_SQL_MAX_CONDS + 2, "past");
+  ASSERT_EQ(sql_libpq_where_params(&full, SQL_WHERE_DOLLAR, 2, wide.data(), (int)wide.size()),
+            SQL_OK);
+  EXPECT_EQ(wide[0], std::string("past"));
+  for (int i = 0; i < ULMORA_SQL_MAX_CONDS; i++) EXPECT_EQ(wide[(size_t)i + 1], full.values[i]);
+  EXPECT_EQ(wide.back(), std::string("past"));
+  const sql_where two = where;
+  ASSERT_EQ(sql_libpq_where_params(&two, SQL_WHERE_DOLLAR, 1, wide.data(), (int)wide.size()),
+            SQL_OK);
+  EXPECT_EQ(wide[2], full.values[1]) << "the entry after the values as it was";
+
   for (const auto &r : refusals) {
     const char *fresh[3] = {"a", "b", "c"};
     const char **to = r.values ? fresh : nullptr;
@@ -574,10 +719,33 @@ TEST_F(LibpqBridgeTest, RecordEntriesAreTheirTextsAndTheServerReadsTheSameValues
   EXPECT_EQ(sql_libpq_rec_params_why(&rec, 1, values.data(), 9, numbers.data(), &err),
             SQL_ERR_INTERNAL);
   EXPECT_STREQ(err.why, "a parameter array without room for the values");
-  const sql_rec no_array = {nullptr, 2, 2};
-  EXPECT_EQ(sql_libpq_rec_params_why(&no_array, 1, values.data(), 11, numbers.data(), &err),
+  const sql_rec no_array = {nullptr, 2, 2}, one_without = {nullptr, 1, 1};
+  for (const sql_rec *r : {&no_array, &one_without}) {
+    EXPECT_EQ(sql_libpq_rec_params_why(r, 1, values.data(), 11, numbers.data(), &err),
+              SQL_ERR_INTERNAL);
+    EXPECT_STREQ(err.why, "the list's entries fail the pointer rule");
+  }
+  /* No entries: neither entries nor numbers needed. */
+  const sql_rec empty = {nullptr, 0, 0};
+  EXPECT_EQ(sql_libpq_rec_params(&empty, 1, values.data(), 11, nullptr), SQL_OK);
+  /* A long entry of len 0 is the empty text; one of a negative len is refused without
+  ** reading its text, here three bytes before an inaccessible page. */
+  GuardedPages pages(1);
+  ASSERT_TRUE(pages.ok());
+  char *abc = pages.end() - 3;
+  std::memcpy(abc, "abc", 3);
+  char empty_text[] = "";
+  sql_rec_val edge{};
+  edge.type = SQL_TYPE_LONG;
+  edge.raw = empty_text;
+  const sql_rec one = {&edge, 1, 1};
+  ASSERT_EQ(sql_libpq_rec_params(&one, 1, values.data(), 11, numbers.data()), SQL_OK);
+  EXPECT_EQ(values[0], empty_text);
+  edge.raw = abc;
+  edge.len = -1;
+  EXPECT_EQ(sql_libpq_rec_params_why(&one, 1, values.data(), 11, numbers.data(), &err),
             SQL_ERR_INTERNAL);
-  EXPECT_STREQ(err.why, "the list's entries fail the pointer rule");
+  EXPECT_STREQ(err.message, "value 0: a long value whose text does not end at its len");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "sql_sqlite.hpp"
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,17 @@ TEST_F(SqliteBridgeTest, PagesEndAtTheLastRowAndPastIt) {
   sql__utils_free_results(&set);
 }
 
+/* The fetch reads the statement's columns only: no column call beyond them leaves its
+** error on the connection, which still tells of the step's row. */
+TEST_F(SqliteBridgeTest, AFetchAsksForNoColumnBeyondTheStatements) {
+  make_table(3);
+  sql_results set = bridge::new_set(five_);
+  sqlite3_stmt *stmt = prepare("SELECT id, x, name, note, n FROM t ORDER BY id");
+  ASSERT_EQ(sql_sqlite_fetch(stmt, &set, 2, nullptr), SQL_OK);
+  EXPECT_EQ(sqlite3_errcode(db_), SQLITE_ROW) << sqlite3_errmsg(db_);
+  sql__utils_free_results(&set);
+}
+
 TEST_F(SqliteBridgeTest, AnEmptyResultIsDoneAtOnce) {
   make_table(2);
   sqlite3_stmt *stmt = prepare("SELECT id, x, name, note, n FROM t WHERE id > 5");
@@ -288,7 +300,58 @@ TEST_F(SqliteBridgeTest, AFailedStepAnswersSqlitesCodeAndMessageAndTakesThePageB
   EXPECT_EQ(sql_sqlite_fetch_why(stmt, &none, 1, nullptr, &err), SQL_ERR_DATABASE);
   EXPECT_EQ(err.db_code, SQLITE_CONSTRAINT_PRIMARYKEY);
   EXPECT_STREQ(err.message, "UNIQUE constraint failed: t.id");
+  EXPECT_EQ(err.row, -1) << "a failure of the database names no row";
+  EXPECT_EQ(err.col, -1);
+  /* Without a record, the same status. */
+  stmt = prepare("INSERT INTO t (id) VALUES (1)");
+  EXPECT_EQ(sql_sqlite_fetch(stmt, &none, 1, nullptr), SQL_ERR_DATABASE);
+  /* The record filled again by a refusal: no database code left from before. */
+  EXPECT_EQ(sql_sqlite_fetch_why(prepare("SELECT 'x', 1"), &set, 1, nullptr, &err),
+            SQL_ERR_INTERNAL);
+  EXPECT_EQ(err.db_code, 0);
+  EXPECT_STREQ(err.message, "row 0, column 0 \"'x'\": a text for an integer cell");
   sql__utils_free_results(&set);
+}
+
+/* The message of the error record names the row, the column and its name where they are
+** known, each left out at -1; the name only with both. */
+TEST(BridgeErrorRecord, TheMessageNamesWhatIsKnown) {
+  const struct {
+    int row, col;
+    const char *name, *message;
+  } cases[] = {
+      {2, 1, "n", "row 2, column 1 \"n\": rule"},
+      {0, 0, "n", "row 0, column 0 \"n\": rule"},
+      {0, 0, nullptr, "row 0, column 0: rule"},
+      {3, 0, nullptr, "row 3, column 0: rule"},
+      {0, 2, nullptr, "row 0, column 2: rule"},
+      {0, -1, "n", "row 0: rule"},
+      {4, -1, nullptr, "row 4: rule"},
+      {-1, 0, "n", "value 0: rule"},
+      {-1, 5, nullptr, "value 5: rule"},
+      {-1, -1, "n", "rule"},
+  };
+  for (const auto &c : cases) {
+    sql_bridge_error err{};
+    err.db_code = 7;
+    EXPECT_EQ(sql_bridge_fail(&err, SQL_ERR_NO_MEMORY, c.row, c.col, c.name, "rule"),
+              SQL_ERR_NO_MEMORY);
+    EXPECT_EQ(err.status, SQL_ERR_NO_MEMORY);
+    EXPECT_EQ(err.db_code, 0);
+    EXPECT_EQ(err.row, c.row);
+    EXPECT_EQ(err.col, c.col);
+    EXPECT_STREQ(err.why, "rule");
+    EXPECT_STREQ(err.message, c.message);
+  }
+  EXPECT_EQ(sql_bridge_fail(nullptr, SQL_ERR_INTERNAL, 0, 0, "n", "rule"), SQL_ERR_INTERNAL);
+  EXPECT_EQ(sql_bridge_db_fail(nullptr, 19, "m"), SQL_ERR_DATABASE);
+  sql_bridge_error err{};
+  err.row = 3;
+  err.col = 4;
+  EXPECT_EQ(sql_bridge_db_fail(&err, 19, nullptr), SQL_ERR_DATABASE);
+  EXPECT_EQ(err.row, -1);
+  EXPECT_EQ(err.col, -1);
+  EXPECT_STREQ(err.message, "");
 }
 
 /* A refused value in the third row of a page: the rows before it, their texts
@@ -332,6 +395,7 @@ TEST_F(SqliteBridgeTest, AMemoryFailureAtEveryPointOfAFetchLeavesTheSetAsItWas) 
   const int calls = gdbl_memory_calls(GDBL_MEM_ANY) - mark;
   ASSERT_GT(calls, 3) << "growth of the columns and the long texts";
   sql__utils_free_results(&set);
+  std::set<int> columns; /* the failing columns seen */
   for (const ullong value : {0ull, 1000ull}) {
     for (int nth = 1; nth <= calls; nth++) {
       next_case();
@@ -343,11 +407,20 @@ TEST_F(SqliteBridgeTest, AMemoryFailureAtEveryPointOfAFetchLeavesTheSetAsItWas) 
       gdbl_fail_nth(0, 0, 0);
       EXPECT_EQ(status, SQL_ERR_NO_MEMORY) << "call " << nth;
       EXPECT_EQ(err.status, status);
-      EXPECT_NE(err.why, nullptr);
+      ASSERT_NE(err.why, nullptr);
+      /* The row of the page, and the long cell whose text was copied or -1: the row
+      ** that could not be added. */
+      EXPECT_GE(err.row, 0) << "call " << nth;
+      EXPECT_TRUE(err.col == -1 || err.col == 3) << "call " << nth << ": " << err.col;
+      const std::string where =
+          "row " + std::to_string(err.row) + (err.col == 3 ? ", column 3 \"note\"" : "");
+      EXPECT_EQ(err.message, where + ": " + err.why) << "call " << nth;
+      columns.insert(err.col);
       EXPECT_EQ(rows_of(set), before) << "call " << nth;
       sql__utils_free_results(&set);
     }
   }
+  EXPECT_EQ(columns, (std::set<int>{-1, 3}));
 }
 
 /* SQLite's own memory failing while the bridge asks it for the text of an integer:
@@ -526,6 +599,29 @@ TEST_F(SqliteBridgeTest, BindsRefuseWhatTheyCannotPlace) {
   EXPECT_EQ(sql_sqlite_bind_where_why(stmt, &three, SQL_WHERE_DOLLAR, 1, &err),
             SQL_ERR_INTERNAL);
   EXPECT_STREQ(err.message, "value 2: a placeholder that the statement does not name");
+  EXPECT_EQ(sql_sqlite_bind_where_why(stmt, &where, SQL_WHERE_COLON, 1, &err),
+            SQL_ERR_INTERNAL);
+  EXPECT_STREQ(err.message, "value 0: a placeholder that the statement does not name");
+  /* The last numbers that fit: the values reach the statement, which has no such
+  ** placeholder, so SQLite refuses the bind. */
+  EXPECT_EQ(sql_sqlite_bind_where_why(stmt, &where, SQL_WHERE_QUESTION, INT_MAX - 2, &err),
+            SQL_ERR_DATABASE);
+  EXPECT_EQ(err.db_code, SQLITE_RANGE);
+}
+
+/* A clause of as many values as a search holds binds them all. */
+TEST_F(SqliteBridgeTest, AFullClauseBindsEveryValue) {
+  std::vector<std::string> texts;
+  std::string sql = "SELECT ''";
+  for (int i = 1; i <= ULMORA_SQL_MAX_CONDS; i++) {
+    texts.push_back(std::to_string(i % 10));
+    sql += " || $" + std::to_string(i);
+  }
+  const sql_where where = where_of(texts);
+  ASSERT_EQ(where.num_values, ULMORA_SQL_MAX_CONDS);
+  sqlite3_stmt *stmt = prepare(sql);
+  ASSERT_EQ(sql_sqlite_bind_where(stmt, &where, SQL_WHERE_DOLLAR, 1), SQL_OK);
+  EXPECT_EQ(read_back(stmt, 1), (std::vector<std::string>{"t:12345678901234567890"}));
 }
 
 /* A record value list: each entry bound by its type, read back with SQLite's own
@@ -595,12 +691,46 @@ TEST_F(SqliteBridgeTest, RecordEntriesBindByTheirTypes) {
     EXPECT_STREQ(err.why, b.why);
     EXPECT_EQ(err.col, 3);
   }
-  const sql_rec no_array = {nullptr, 2, 2};
-  EXPECT_EQ(sql_sqlite_bind_rec_why(stmt, &no_array, SQL_WHERE_COLON, 1, &err),
-            SQL_ERR_INTERNAL);
-  EXPECT_STREQ(err.why, "the list's entries fail the pointer rule");
+  /* What a list cannot be. */
+  const sql_rec no_array = {nullptr, 2, 2}, one_without = {nullptr, 1, 1},
+                negative = {vals.data(), -1, 0};
+  const struct {
+    const sql_rec *rec;
+    int first;
+    const char *why;
+  } refusals[] = {
+      {&no_array, 1, "the list's entries fail the pointer rule"},
+      {&one_without, 1, "the list's entries fail the pointer rule"},
+      {&negative, 1, "a negative number of values"},
+      {nullptr, 1, "the list fails the pointer rule"},
+      {&rec, INT_MAX - 6, "first leaves no room for a number per value"},
+  };
+  for (const auto &r : refusals) {
+    EXPECT_EQ(sql_sqlite_bind_rec_why(stmt, r.rec, SQL_WHERE_COLON, r.first, &err),
+              SQL_ERR_INTERNAL)
+        << r.why;
+    EXPECT_STREQ(err.why, r.why);
+    EXPECT_EQ(sql_sqlite_bind_rec(stmt, r.rec, SQL_WHERE_COLON, r.first), SQL_ERR_INTERNAL);
+  }
   const sql_rec empty = {nullptr, 0, 0};
   EXPECT_EQ(sql_sqlite_bind_rec(stmt, &empty, SQL_WHERE_COLON, 1), SQL_OK);
+
+  /* Long entries at the edges: no buffer binds NULL whatever its len; a buffer of len 0
+  ** the empty text. */
+  char text[] = "kept";
+  sql_rec_val edges[3] = {};
+  edges[0].type = SQL_TYPE_LONG;
+  edges[0].len = -1;
+  edges[1].type = SQL_TYPE_LONG;
+  edges[1].raw = text;
+  edges[2].type = SQL_TYPE_LONG;
+  edges[2].raw = text;
+  edges[2].len = 2;
+  const sql_rec edge_rec = {edges, 3, 3};
+  stmt = prepare("SELECT typeof(?1) || '/' || typeof(?2), ?2, ?3");
+  ASSERT_EQ(sql_sqlite_bind_rec_why(stmt, &edge_rec, SQL_WHERE_QUESTION, 1, &err), SQL_OK)
+      << err.message;
+  EXPECT_EQ(read_back(stmt, 3), (std::vector<std::string>{"t:null/text|t:|t:ke"}));
 }
 
 }  // namespace
