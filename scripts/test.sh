@@ -30,7 +30,7 @@ source scripts/ctest.sh
 # scripts/packages.sh); the Debian packages dpkg-shlibdeps, file and lintian; the
 # API reference doxygen and man-db.
 need_packages cmake ninja-build g++ make pkg-config binutils libgtest-dev googletest \
-  libsqlite3-dev libpq-dev postgresql unixodbc-dev abigail-tools clang valgrind \
+  libsqlite3-dev libpq-dev postgresql locales unixodbc-dev abigail-tools clang valgrind \
   dpkg-dev file lintian libjs-jquery doxygen man-db gcovr \
   g++-mingw-w64-x86-64 wine wine64 g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user &&
   need_packages "$(clang_runtime)" $(llvm_packages) &&
@@ -136,6 +136,11 @@ package() {
 mutants() {
   bash scripts/mutate.sh code/sql/sql_utils.cpp code/sql/sql_where.h code/sql/sql_results.h \
     code/sql/sql_utils.hpp standin/genlowlevel/gen_standin.cpp
+  local status=$?
+  # The database bridges, by their own tests and the libpq fuzz target's seeds.
+  bash scripts/mutate.sh --preset release --labels '^(bridge|fuzz-replay)$' \
+    code/sql/sql_bridge.h code/sql/sql_sqlite.h code/sql/sql_libpq.h || status=1
+  return $status
 }
 
 # Line and branch coverage of code/ and standin/ by the fast tests (the coverage
