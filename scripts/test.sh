@@ -131,12 +131,13 @@ package() {
   return $failed
 }
 
-# Mutation testing of the module, the layers and the stand-in (scripts/mutate.sh): it
-# fails when a file's score is below 99%, and lists the survivors.
+# Mutation testing of the module, the layers, the bridges and the stand-in
+# (scripts/mutate.sh), each file by the tests that reach it: it fails when a file's
+# score is below 99%, and lists the survivors; every file is run either way.
 mutants() {
+  local status=0
   bash scripts/mutate.sh code/sql/sql_utils.cpp code/sql/sql_where.h code/sql/sql_results.h \
-    code/sql/sql_utils.hpp standin/genlowlevel/gen_standin.cpp
-  local status=$?
+    code/sql/sql_utils.hpp standin/genlowlevel/gen_standin.cpp || status=1
   # The database bridges, by their own tests and the libpq fuzz target's seeds.
   bash scripts/mutate.sh --preset release --labels '^(bridge|fuzz-replay)$' \
     code/sql/sql_bridge.h code/sql/sql_sqlite.h code/sql/sql_libpq.h || status=1
